@@ -1,13 +1,13 @@
 // Two programs on one data folder, one of them saving a set (IKINCI) of the
 // formulas of the other's set (BIRINCI): the saving program is a child
-// process stopped at a step of its Kaydet. A live save is waited for as a
-// settling is: a file whose save lock it holds is waited for within the
-// action's one allowance, the windows told, and refused in a save's words; a
-// set whose formulas it is saving is refused at its open as one whose formulas
-// are at work, never opened with a formula unread; once the save ends
-// within the allowance, what it saved is read; and once it is killed after
-// its commit point, the next action settles it first and asks before writing
-// over what it saved.
+// process stopped at a step of its Kaydet. A live save holds the data folder
+// from its first check to its end: this program's actions wait for it within
+// their one allowance, the windows told, and are refused in the folder's busy
+// words; once the save ends within the allowance, what it saved is read, and
+// asked about before it is written over; once it is killed after its commit
+// point, the next action settles it first, tells it and asks before writing
+// over what it saved. While the saving program asks its user, it holds
+// nothing.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -39,9 +39,8 @@ namespace {
 
 constexpr int kWait = 500;
 constexpr const char* kSaving = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
-constexpr const char* kAtWork =
-    "BIRINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda başka bir programda sürüyor; biraz sonra "
-    "yeniden deneyiniz.";
+// The windows told of one wait, its beginning and its end.
+const std::vector<bool> kOneWait = {true, false};
 
 class BesideALiveSave : public MultiMixTest {
 protected:
@@ -79,17 +78,21 @@ protected:
 
   // The other program, its set IKINCI open and changed (corn at 17.250 in
   // every formula), whose save (Kaydet, Evet: the formulas too; a question
-  // whether to overwrite a formula changed on disk answered yes) stops at `stop`
-  // (also "removing <lock file>": the removal of a lock file by its last holder).
-  std::unique_ptr<test::OtherProgram> other_program(const std::string& stop) {
+  // whether to overwrite a formula changed on disk answered by `overwrite`,
+  // yes) stops at `stop` (also "removing <lock file>": the removal of a lock
+  // file by its last holder). Its job is that save and whether `saved` holds
+  // then (unset: whether it saved).
+  std::unique_ptr<test::OtherProgram> other_program(
+      const std::string& stop, FileGuard::OverwriteChanged overwrite = test::OtherProgram::overwrite_question(),
+      std::function<bool()> saved = {}) {
     auto other = std::make_unique<test::OtherProgram>(test::OtherProgram::Job{
-        [] { return mm().FILESAVE(); }, stop, [this] {
+        [saved] { return mm().FILESAVE() && (!saved || saved()); }, stop, [this, overwrite] {
           script->clear();
           if (!mm().DOOPENFILE_MB(second.string())) ::_exit(5);
           change_set("9", "17.250");
           script->clear();
           script->answer(MsgAnswer::Yes);  // the formulas
-          mm().hooks.overwrite_changed = test::OtherProgram::overwrite_question();
+          mm().hooks.overwrite_changed = overwrite;
           file_guard_testing::removing_lock_file = [](const fs::path& lock) {
             test::OtherProgram::step("removing " + lock.filename().string());
           };
@@ -145,90 +148,56 @@ bool waits_told(const std::vector<bool>& told) {
 
 } // namespace
 
-// At each step of the other program's save from before its record to its
-// end, its formulas' tables or their change's record are held, and their save
-// locks: this program's Kaydet and Kapat of its own set of them are refused
-// after one wait with the save's words, nothing written and the set open with
-// its changes; its open of that set is refused as one whose formulas are at
-// work, without a question about an unreadable formula; and the open of one of
-// the formulas waits and is refused in the save's words while the file is not
-// put, while once it is, it opens in its saved version and its Kaydet waits and
-// is refused.
-TEST_F(BesideALiveSave, WaitsForItAndRefusesInASavesWords) {
-  struct Stop {
-    const char* at;
-    bool record;   // the change's record is written
-    bool br3_put;  // BR3.QXD's new file is put in place
-  };
-  const Stop stops[] = {{"io 1", false, false},       {"intent", false, false},     {"new BR3.QXD", true, false},
-                        {"commit", true, false},      {"put BR1.QXD", true, false}, {"put BR3.QXD", true, false},
-                        {"clean", true, true},        {"done", true, true}};
-  const std::string refused_save = "BR1.QXD dosyası kaydedilemedi! : BR1.QXD" + std::string(kSaving) +
-                                   "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
-  for (const Stop& stop : stops) {
-    SCOPED_TRACE(std::string("the other program stopped at ") + stop.at);
+// At each step of the other program's save, from its first write to its end,
+// it holds the data folder: this program's Kaydet and Kapat of its own set of
+// the formulas wait once and are refused in the folder's busy words, nothing
+// written and the set open with its changes; the opens of that set, of the set
+// being saved and of one of the formulas wait once and are refused alike,
+// nothing read.
+TEST_F(BesideALiveSave, WaitsForItOnceAndRefusesInTheFoldersBusyWords) {
+  file_guard_testing::save_wait_ms = 100;
+  const std::string busy = data_folder_busy();
+  const std::string refused_close = "Set kaydedilemedi! : " + busy + "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+  for (const char* stop : {"io 1", "intent", "new BR3.QXD", "commit", "put BR1.QXD", "put BR3.QXD", "clean", "done"}) {
+    SCOPED_TRACE(std::string("the other program stopped at ") + stop);
     restore();
-    const auto other = other_program(stop.at);
+    const auto other = other_program(stop);
     open_and_change_first();
     ASSERT_TRUE(other->begin());
     const auto at_stop = now();
 
-    auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-    ASSERT_FALSE(box_texts().empty());
-    EXPECT_EQ(box_texts().back(), refused_save);
+    timed([] { EXPECT_FALSE(mm().FILESAVE()); });
+    EXPECT_EQ(told, kOneWait);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Set kaydedilemedi: " + busy});
     EXPECT_TRUE(now() == at_stop) << "nothing written";
     EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";
 
-    waited = timed([this] {
+    timed([this] {
       script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
       EXPECT_FALSE(mm().FILECLOSE());
     });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
+    EXPECT_EQ(told, kOneWait);
     ASSERT_FALSE(box_texts().empty());
-    EXPECT_EQ(box_texts().back(), refused_save);
+    EXPECT_EQ(box_texts().back(), refused_close);
     EXPECT_TRUE(now() == at_stop) << "nothing written";
     EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG());
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});
     ASSERT_TRUE(mm().FILECLOSE());
 
-    waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(first.string())); });
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-    EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-    EXPECT_EQ(box_texts(), std::vector<std::string>{kAtWork}) << "no question about an unreadable formula";
-    EXPECT_FALSE(mm().loaded());
-    EXPECT_TRUE(formula::mbset().members.empty());
-    if (stop.record) {
-      // The set it saves, as a change of its set file at work.
-      waited = timed([this] { EXPECT_FALSE(mm().DOOPENFILE_MB(second.string())); });
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-      EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: bu setin bir kaydetmesi şu anda "
-                                                      "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
+    for (const fs::path& set : {first, second}) {
+      timed([&] { EXPECT_FALSE(mm().DOOPENFILE_MB(set.string())); });
+      EXPECT_EQ(told, kOneWait);
+      EXPECT_EQ(box_texts(), std::vector<std::string>{set.filename().string() + " seti açılamadı: " + busy})
+          << "no question about an unreadable formula";
+      EXPECT_FALSE(mm().loaded());
+      EXPECT_TRUE(formula::mbset().members.empty());
     }
-
-    const fs::path br3 = data_folder() / "BR3.QXD";
-    waited = timed([&] { EXPECT_EQ(sm().DOOPENFILE_SB(br3.string()), stop.br3_put); });
-    if (!stop.br3_put) {
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-      EXPECT_EQ(box_texts(), std::vector<std::string>{"BR3.QXD veri dosyası açılamadı! : BR3.QXD" + std::string(kSaving)});
-    } else {
-      EXPECT_TRUE(told.empty()) << "the new file is no table in use";
-      EXPECT_DOUBLE_EQ(corn(formula::sb()), 17.25) << "the saved version";
-      const std::string saved = test::read_file(br3);
-      formula::sb().mark_changed(formula::Formula::kIngredients);
-      waited = timed([] { EXPECT_FALSE(sm().KAYDET()); });
-      EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-      EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-      ASSERT_FALSE(box_texts().empty());
-      EXPECT_EQ(box_texts().back(), "BR3.QXD dosyası kaydedilemedi! : BR3.QXD" + std::string(kSaving));
-      EXPECT_TRUE(test::read_file(br3) == saved);
-      sm().CLOSEDATA();
-    }
+    timed([this] { EXPECT_FALSE(sm().DOOPENFILE_SB((data_folder() / "BR3.QXD").string())); });
+    EXPECT_EQ(told, kOneWait);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"BR3.QXD veri dosyası açılamadı! : " + busy});
+    EXPECT_FALSE(sm().is_open());
+    EXPECT_TRUE(now() == at_stop) << "nothing written";
     EXPECT_TRUE(other->let_go());
   }
 }
@@ -273,12 +242,13 @@ TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
   }
 }
 
-// The other program's save stopped at its last step (removing a formula's
-// lock file after its puts, holding its locks for that moment) or before its
-// commit (holding its set file's and formulas' locks and tables): this
-// program's Kaydet, Kapat, Farklı Kaydet and the opens of a formula and of a
-// set of the formulas wait for it and go on once it ends. A save then finds
-// the formulas changed by the other program, and is asked about them.
+// The other program's save stopped at a step while it holds the data folder
+// (at its first write, before its commit, between its puts, at its clean-up)
+// or at its last step (removing a formula's lock file after its puts, holding
+// its locks for that moment): this program's Kaydet, Kapat, Farklı Kaydet and
+// the opens of a formula and of a set of the formulas wait for it and go on
+// once it ends. A save then finds the formulas changed by the other program,
+// and is asked about them.
 TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn) {
   const fs::path br1 = data_folder() / "BR1.QXD";
   const fs::path third = data_folder() / "UCUNCU.QEN";
@@ -305,7 +275,7 @@ TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn
       {"a formula's open", false, [&] { return sm().DOOPENFILE_SB(br1.string()); }, true},
       {"a set's open", false, [this] { return mm().DOOPENFILE_MB(first.string()); }, false},
   };
-  for (const std::string stop : {"removing .~BR1.QXD.lock", "commit"}) {
+  for (const std::string stop : {"io 1", "commit", "put BR1.QXD", "clean", "removing .~BR1.QXD.lock"}) {
     for (const Action& a : actions) {
       SCOPED_TRACE(std::string(a.what) + ", the other program at " + stop);
       restore();
@@ -452,11 +422,20 @@ TEST_F(BesideALiveSave, AFormulaOpenInAnotherProgramsWindowIsNamedAsOpenThere) {
 }
 
 // While the other program's user is asked whether to overwrite a formula
-// changed on disk, its save holds save locks but no formula's table: this
-// program opens the formulas at once, one alone or a set of them, in the
-// versions on disk, and a Kaydet of them is refused in the save's words.
-TEST_F(BesideALiveSave, HoldsNoTableWhileItsUserIsAsked) {
-  const auto other = other_program("question");
+// changed on disk, its save holds nothing: this program opens the formulas at
+// once, one alone or a set of them, in the versions on disk, and its Kaydet of
+// them saves without a wait. The other program's save then begins again, finds
+// them changed once more and asks again before it writes over them.
+TEST_F(BesideALiveSave, HoldsNothingWhileItsUserIsAsked) {
+  static int asked = 0;  // the other program's questions
+  const auto other = other_program(
+      "question",
+      [](const std::vector<fs::path>&) {
+        ++asked;
+        test::OtherProgram::step("question");
+        return true;
+      },
+      [] { return asked == 2; });
   // Another change of BR1 since the other program read it: its save asks.
   edit_formula_file("BR1.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "     12.500"; });
   ASSERT_TRUE(other->begin());
@@ -474,14 +453,15 @@ TEST_F(BesideALiveSave, HoldsNoTableWhileItsUserIsAsked) {
     EXPECT_TRUE(*read->read_identity() == identity_of(data_folder() / formula::mbset().members[i].DFPAN)) << i;
   }
   change_set("11", "18.500");
-  const auto waited = timed([] { EXPECT_FALSE(mm().FILESAVE()); });
-  EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait));
-  EXPECT_TRUE(waits_told(told)) << testing::PrintToString(told);
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(), "BR1.QXD dosyası kaydedilemedi! : BR1.QXD" + std::string(kSaving) +
-                                    "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+  timed([this] {
+    script->answer(MsgAnswer::Yes);  // the formulas
+    EXPECT_TRUE(mm().FILESAVE()) << testing::PrintToString(box_texts());
+  });
+  EXPECT_TRUE(told.empty()) << "no wait";
+  EXPECT_EQ(corn_on_disk(), (std::vector<double>{18.5, 18.5, 18.5}));
+  EXPECT_TRUE(other->let_go()) << "asked again, then saved";
+  EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25}));
   script->clear();
-  script->answer({MsgAnswer::No, MsgAnswer::No});
   EXPECT_TRUE(mm().FILECLOSE());
 }
 
@@ -530,23 +510,19 @@ TEST_F(BesideALiveSave, AUsersToolHoldingATableIsWaitedForAsARead) {
 }
 
 // The other program's save is killed at each step after its commit point, its
-// record left saying forward. This program's Kaydet, Kapat (Evet), Farklı
-// Kaydet over the set the other program saved, and a single formula's Kaydet
-// (the formula opened after the kill, as it stood: an open settles nothing)
-// settle that save as they begin and tell it, then check each file against it:
-// the formulas it put are asked about, and Hayır leaves every file as the
-// settled save left it.
+// record left saying forward. This program's Kaydet, Kapat (Evet) and Farklı
+// Kaydet over the set the other program saved settle that save as they begin
+// and tell it, then check each file against it: the formulas it put are asked
+// about, and Hayır leaves every file as the settled save left it. A formula
+// opened after the kill is opened in the version that save put: its open
+// settles it and tells it, and its Kaydet asks nothing.
 TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
   struct Step {
     const char* at;
-    bool told;      // the settling puts a file in place (else it only removes the record)
-    bool br1_left;  // BR1.QXD's new file is not in place yet
+    bool told;  // the settling puts a file in place (else it only removes the record)
   };
-  const Step steps[] = {{"put IKINCI.QEN", true, true},
-                        {"put BR1.QXD", true, true},
-                        {"put BR3.QXD", true, false},
-                        {"clean", true, false},
-                        {"done", false, false}};
+  const Step steps[] = {
+      {"put IKINCI.QEN", true}, {"put BR1.QXD", true}, {"put BR3.QXD", true}, {"clean", true}, {"done", false}};
   std::vector<fs::path> asked;
   const auto hayir = [&](const std::vector<fs::path>& files) {
     for (const fs::path& file : files) asked.push_back(file.filename());
@@ -556,47 +532,49 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
   sm().hooks.overwrite_changed = hayir;
   struct Action {
     const char* what;
-    bool set;                            // on this program's set BIRINCI, changed; else a formula's window
-    std::vector<MsgAnswer> answers;      // to its questions before the overwrite question
+    std::vector<MsgAnswer> answers;  // to its questions before the overwrite question
     std::function<bool()> run;
   };
   mm().hooks.choose_save_as = [&](const std::string&) { return second.string(); };
   const Action actions[] = {
-      {"Kaydet", true, {MsgAnswer::Yes}, [] { return mm().FILESAVE(); }},  // the formulas
-      {"Kapat", true, {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILECLOSE(); }},  // the set file, the formulas
-      {"Farklı Kaydet", true, {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILESAVEAS(); }},  // IKINCI replaced, the formulas
-      {"a formula's Kaydet", false, {}, [] { return sm().KAYDET(); }},
+      {"Kaydet", {MsgAnswer::Yes}, [] { return mm().FILESAVE(); }},                        // the formulas
+      {"Kapat", {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILECLOSE(); }},         // the set file, the formulas
+      {"Farklı Kaydet", {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILESAVEAS(); }},  // IKINCI replaced, the formulas
+      {"a formula's open and Kaydet", {}, nullptr},
   };
   const std::vector<double> theirs = {17.25, 17.25, 17.25};
+  const auto settled_told = [](const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; });
+  };
   for (const Action& action : actions)
     for (const Step& step : steps) {
-      // A formula opened once its new file is in place is opened as saved.
-      if (!action.set && !step.br1_left) continue;
       SCOPED_TRACE(std::string(action.what) + " after the other program was killed at " + step.at);
       restore();
       const auto other = other_program(step.at);
-      if (action.set) open_and_change_first();
+      if (action.run) open_and_change_first();
       ASSERT_TRUE(other->begin());
       ASSERT_TRUE(other->kill());
       const std::string first_before = test::read_file(first);
-      if (!action.set) {
-        ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()));
-        ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE] = format_number(18.5, 11, 3);
-        formula::sb().mark_changed(formula::Formula::kIngredients);
-      }
       script->clear();
       asked.clear();
-      for (const MsgAnswer a : action.answers) script->answer(a);
-      EXPECT_FALSE(action.run());
-
-      const std::vector<std::string> boxes = box_texts();
-      EXPECT_EQ(std::any_of(boxes.begin(), boxes.end(),
-                            [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }),
-                step.told)
-          << "the settling is told: " << testing::PrintToString(boxes);
-      EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end())
-          << "asked about: " << testing::PrintToString(asked);
-      EXPECT_EQ(corn_on_disk(), theirs);
+      if (action.run) {
+        for (const MsgAnswer a : action.answers) script->answer(a);
+        EXPECT_FALSE(action.run());
+        EXPECT_EQ(settled_told(box_texts()), step.told) << "the settling is told: " << testing::PrintToString(box_texts());
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end())
+            << "asked about: " << testing::PrintToString(asked);
+        EXPECT_EQ(corn_on_disk(), theirs);
+      } else {
+        ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()));
+        EXPECT_EQ(settled_told(box_texts()), step.told) << "the settling is told: " << testing::PrintToString(box_texts());
+        EXPECT_DOUBLE_EQ(corn(formula::sb()), 17.25) << "the version the other program saved";
+        ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE] = format_number(18.5, 11, 3);
+        formula::sb().mark_changed(formula::Formula::kIngredients);
+        EXPECT_TRUE(sm().KAYDET()) << testing::PrintToString(box_texts());
+        EXPECT_TRUE(asked.empty()) << testing::PrintToString(asked);
+        EXPECT_EQ(corn_on_disk(), (std::vector<double>{18.5, 17.25, 17.25}));
+      }
       const std::vector<std::string> rows = rows_of(second);
       EXPECT_EQ(rows.empty() ? "" : rows.front(), "BR-1 9 BR1.QXD") << "IKINCI as the other program saved it";
       EXPECT_EQ(test::read_file(first), first_before);
@@ -609,7 +587,7 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
       EXPECT_EQ(test::read_file(second), second_now);
 
       script->clear();
-      if (action.set) {
+      if (action.run) {
         script->answer({MsgAnswer::No, MsgAnswer::No});
         ASSERT_TRUE(mm().FILECLOSE());
       } else {
@@ -619,10 +597,10 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
 }
 
 // The other program is killed past its commit point while this program's
-// Kaydet waits for its save locks: the formulas it checked then still hold
-// their old bytes, and the save writes nothing over that committed save; the
-// next Kaydet settles it, tells it and asks.
-TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
+// Kaydet waits for it: the Kaydet settles that save at once and tells it,
+// before its question, then asks before writing over the formulas it put, and
+// Hayır leaves them as that save made them.
+TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsSettledToldAndAskedAbout) {
   std::vector<fs::path> asked;
   mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
     for (const fs::path& file : files) asked.push_back(file.filename());
@@ -631,7 +609,7 @@ TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
   const auto other = other_program("put BR1.QXD");
   open_and_change_first();
   ASSERT_TRUE(other->begin());
-  const auto at_stop = now();
+  const std::string first_before = test::read_file(first);
   bool killed = false;
   let_go_on_wait = [&] {
     if (!killed) killed = other->kill();
@@ -641,22 +619,14 @@ TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsNotWrittenOver) {
   EXPECT_FALSE(mm().FILESAVE());
   let_go_on_wait = nullptr;
   ASSERT_TRUE(killed);
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_EQ(box_texts().back(),
-            "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını kaydeden başka bir program yarıda kesildi; seti "
-            "yeniden kaydediniz: önce onun kaydetmesi tamamlanır.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
-  EXPECT_TRUE(now() == at_stop) << "nothing written";
-  EXPECT_TRUE(asked.empty());
-
-  script->clear();
-  script->answer(MsgAnswer::Yes);  // the formulas
-  EXPECT_FALSE(mm().FILESAVE());
   const std::vector<std::string> boxes = box_texts();
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                          [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }))
-      << testing::PrintToString(boxes);
+  ASSERT_EQ(boxes.size(), 2u) << testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find(" tamamlandı: "), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?");
   EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end()) << testing::PrintToString(asked);
   EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25})) << "as the other program saved them";
+  EXPECT_EQ(test::read_file(first), first_before);
+  EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());

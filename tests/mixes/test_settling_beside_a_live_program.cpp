@@ -1,13 +1,11 @@
 // Two programs on one data folder: one settles a save that a killed program
 // left (its set file on a stick), the other opens the set and saves it at the
 // same time. The settling is stopped before each of its file calls while the
-// other program opens, changes and saves the set: the settling holds its
-// record and the locks a live save takes on the files it checks and puts, so
-// the other program's open or save is refused with true words and nothing
-// changed, or, once the settling has let go, every file it saved keeps its
-// bytes. Its hold on the formulas is what refuses a save of another set of
-// them, and its record what refuses the open of the set it settles while the
-// set file's own lock is not taken.
+// other program opens, changes and saves the set: the settling holds the data
+// folder, its record and the locks a live save takes on the files it checks
+// and puts, so the other program's open or save is refused with true words and
+// nothing changed, or, once the settling has let go, every file it saved keeps
+// its bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -60,18 +58,6 @@ bool holds_a_record(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder))
     if (is_intent_name(e.path().filename().string())) return true;
   return false;
-}
-
-// Whether another process holds a lock on the file (a guard's lock file).
-bool locked_elsewhere(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  const bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-  ::close(fd);
-  return locked;
 }
 
 // A box says that another program has the file or is saving it.
@@ -264,15 +250,14 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
 
 // Another program, with a second set of the same formulas open (its set file in
 // the data folder, a price changed), saves it while the settling holds them
-// before it has put any: the save is refused with true words after one save
-// wait, whatever the number of its formulas, and nothing is put over anything:
-// at the end the killed save's set is whole with its formulas, and the second
-// set is as it was before its refused save.
+// before it has put any: the save is refused in the folder's busy words after
+// one wait, and nothing is put over anything: at the end the killed save's set
+// is whole with its formulas, and the second set is as it was before its
+// refused save.
 TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThem) {
   FolderBytes settled;
   killed_save_on_a_stick(&settled);
-  constexpr int kWait = 500;
-  file_guard_testing::save_wait_ms = kWait;
+  file_guard_testing::save_wait_ms = 100;
   script->clear();
   script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
   // Open before the other program's settling begins (a set of formulas at work
@@ -286,14 +271,12 @@ TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThe
     ASSERT_EQ(formulas_put(settled), 0) << "stopped before it puts a formula";
     script->clear();
     script->answer(MsgAnswer::Yes);  // the formulas
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<bool> told;
+    set_save_wait_notice([&](bool waiting) { told.push_back(waiting); });
     EXPECT_FALSE(mm().FILESAVE());
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::milliseconds(2 * kWait)) << "one save wait, not one per formula";
-    ASSERT_FALSE(box_texts().empty());
-    EXPECT_EQ(box_texts().back(),
-              "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar "
-              "deneyiniz.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+    set_save_wait_notice(nullptr);
+    EXPECT_EQ(told, (std::vector<bool>{true, false})) << "one wait";
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Set kaydedilemedi: " + data_folder_busy()});
     for (const fs::path& f : formulas) EXPECT_TRUE(test::read_file(f) == killed_left.at(f)) << f;
     EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
     script->clear();
@@ -305,15 +288,13 @@ TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThe
   EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
 }
 
-// The set whose save is being settled is not opened while the settling holds
-// its record, also where it does not hold the set file's lock (so that lock
-// cannot be what refuses): before it puts a formula, with some put and others
-// not, and after. Nothing of the set is read; nor of another set of the same
-// formulas.
+// Neither the set whose save is being settled nor another set of the same
+// formulas is opened while the settling holds the data folder: before it puts
+// a formula, with some put and others not, and after. Nothing of either set
+// is read.
 TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
   FolderBytes settled;
   killed_save_on_a_stick(&settled);
-  const fs::path set_lock = FileGuard::lock_file_of(set_file);
   std::set<int> put_when_refused;
   for (int stop = 1;; ++stop) {
     SCOPED_TRACE("the settling stopped before its file call " + std::to_string(stop));
@@ -322,25 +303,18 @@ TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
     if (!settling.at_stop) break;
     if (!holds_a_record(data_folder())) continue;
     const int put = formulas_put(settled);
-    // Another set of the same formulas is not read half-way either.
-    script->clear();
-    EXPECT_FALSE(mm().DOOPENFILE_MB(second_set.string()));
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda "
-                                                    "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
-    EXPECT_FALSE(mm().loaded());
-    EXPECT_TRUE(formula::mbset().members.empty());
-    // Only the record refuses here: the set file is not locked, the record is there.
-    if (locked_elsewhere(set_lock)) continue;
-    script->clear();
-    EXPECT_FALSE(mm().DOOPENFILE_MB(set_file.string()));
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN seti açılamadı: bu setin bir kaydetmesi şu anda başka "
-                                                    "bir programda sürüyor; biraz sonra yeniden deneyiniz."});
-    EXPECT_FALSE(mm().loaded());
-    EXPECT_TRUE(formula::mbset().members.empty());
-    if (mm().loaded()) {
+    for (const fs::path& set : {second_set, set_file}) {
       script->clear();
-      script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
-      mm().FILECLOSE();
+      EXPECT_FALSE(mm().DOOPENFILE_MB(set.string()));
+      EXPECT_EQ(box_texts(), std::vector<std::string>{set.filename().string() + " seti açılamadı: " +
+                                                      data_folder_busy()});
+      EXPECT_FALSE(mm().loaded());
+      EXPECT_TRUE(formula::mbset().members.empty());
+      if (mm().loaded()) {
+        script->clear();
+        script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
+        mm().FILECLOSE();
+      }
     }
     put_when_refused.insert(put);
   }
