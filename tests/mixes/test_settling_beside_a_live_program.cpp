@@ -24,6 +24,7 @@
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "support/killed_child.h"
+#include "support/other_program.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -321,4 +322,115 @@ TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
   EXPECT_TRUE(put_when_refused.count(0)) << "before it puts a formula";
   EXPECT_TRUE(put_when_refused.count(1) || put_when_refused.count(2)) << "with some formulas put and others not";
   EXPECT_TRUE(put_when_refused.count(3)) << "with every formula put";
+}
+
+// Another program's start settles the save a killed program left, and is held
+// at each of its steps while it holds that save's record: before each of its
+// file calls and as it takes each file's save lock. This program's Kaydet and
+// Kapat (Evet) of another set of the same formulas, and its open of one of
+// them, wait for it. Let go on from the wait, it ends that save, and this
+// program then asks before writing over the formulas the save put (Hayır
+// leaves them as the save made them), or opens the formula as the save made
+// it and saves it asking nothing. Killed there instead, its settling is ended
+// here first, told as a program's that stopped, and asked about alike.
+TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHereAndItsSaveAskedAbout) {
+  FolderBytes settled;
+  killed_save_on_a_stick(&settled);
+  std::vector<fs::path> asked;
+  const auto hayir = [&](const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) asked.push_back(file.filename());
+    return false;
+  };
+  mm().hooks.overwrite_changed = hayir;
+  sm().hooks.overwrite_changed = hayir;
+  std::vector<bool> told;
+  std::function<void()> on_wait;
+  set_save_wait_notice([&](bool waiting) {
+    told.push_back(waiting);
+    if (waiting && on_wait) std::exchange(on_wait, nullptr)();
+  });
+  const auto stopped_program = [](const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
+      return b.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.");
+    });
+  };
+  enum class Action { FormulaOpen, Kaydet, Kapat };
+  std::set<std::string> held_at;
+  for (const Action action : {Action::FormulaOpen, Action::Kaydet, Action::Kapat}) {
+    if (action != Action::FormulaOpen && !mm().loaded()) {
+      // The set is read as it was before the killed save (its record aside meanwhile).
+      restore_folders(folders, killed_left);
+      for (const auto& e : fs::directory_iterator(data_folder()))
+        if (is_intent_name(e.path().filename().string())) fs::rename(e.path(), stick.parent_path() / "kayit");
+      script->clear();
+      ASSERT_TRUE(mm().DOOPENFILE_MB(second_set.string())) << testing::PrintToString(box_texts());
+      change_set("9", "17.250");
+    }
+    std::vector<std::string> stops = {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD",
+                                      "save lock MILL.QEN"};
+    for (int n = 1; n <= 60; ++n) stops.push_back("io " + std::to_string(n));
+    for (const std::string& stop : stops)
+      for (const bool killed : {false, true}) {
+        SCOPED_TRACE(std::string(action == Action::FormulaOpen ? "a formula's open" :
+                                 action == Action::Kaydet      ? "Kaydet"
+                                                               : "Kapat") +
+                     ", the other program's settling " + (killed ? "killed" : "let go on") + " at " + stop);
+        restore_folders(folders, killed_left, mm().loaded());
+        test::OtherProgram other(test::OtherProgram::Job{
+            [this] {
+              std::string why;
+              return formula::settle_data_folder(data_folder(), &why);
+            },
+            stop, [] {
+              file_guard_testing::took_save_lock = [](const fs::path& file) {
+                test::OtherProgram::step("save lock " + file.filename().string());
+              };
+            }});
+        ASSERT_TRUE(other.there());
+        if (!other.begin()) continue;  // no such step
+        if (!holds_a_record(data_folder())) continue;
+        held_at.insert(stop);
+        on_wait = [&] {
+          if (!killed) other.go();
+          else EXPECT_TRUE(other.kill());
+        };
+        told.clear();
+        script->clear();
+        asked.clear();
+        if (action == Action::FormulaOpen) {
+          ASSERT_TRUE(sm().DOOPENFILE_SB(formulas[0].string())) << testing::PrintToString(box_texts());
+          EXPECT_DOUBLE_EQ(text_to_number(formula::trim(ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE])),
+                           16.0)
+              << "as the save made it";
+          ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE] = "     18.500";
+          formula::sb().mark_changed(formula::Formula::kIngredients);
+          EXPECT_TRUE(sm().KAYDET()) << testing::PrintToString(box_texts());
+          sm().CLOSEDATA();
+          EXPECT_EQ(asked, std::vector<fs::path>{});
+        } else {
+          if (action == Action::Kaydet) {
+            script->answer(MsgAnswer::Yes);  // the formulas
+            EXPECT_FALSE(mm().FILESAVE());
+          } else {
+            script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+            EXPECT_FALSE(mm().FILECLOSE());
+          }
+          EXPECT_EQ(asked, (std::vector<fs::path>{"BR1.QXD", "BR2.QXD", "BR3.QXD"}));
+          EXPECT_EQ(formulas_put(settled), 3) << "as the save made them";
+          EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
+          EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";
+        }
+        EXPECT_EQ(told, (std::vector<bool>{true, false})) << "one wait";
+        EXPECT_EQ(stopped_program(box_texts()), killed) << testing::PrintToString(box_texts());
+        EXPECT_TRUE(test::read_file(set_file) == settled.at(set_file)) << "the set file the save wrote";
+        EXPECT_FALSE(holds_a_record(data_folder()));
+        on_wait = nullptr;
+      }
+  }
+  for (const char* lock : {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD", "io 1"})
+    EXPECT_TRUE(held_at.count(lock)) << lock;
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
+  set_save_wait_notice(nullptr);
 }
