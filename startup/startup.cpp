@@ -168,11 +168,15 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only);
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
+  // Another program changing the folder now is no save left half-way: its
+  // change settles first what a dead one left, and so does the next here.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
-  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true))
-    unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
-                "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
+  bool busy = false;
+  if (!formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true, &busy))
+    unsettled = busy ? std::string()
+                     : "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da "
+                       "bir setin bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
   const bool ok = recover_folder(farm_folder, error, &tables, nullptr, tables_only);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);

@@ -27,7 +27,9 @@
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "multi_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "startup/startup.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -96,6 +98,9 @@ protected:
           file_guard_testing::removing_lock_file = [](const fs::path& lock) {
             test::OtherProgram::step("removing " + lock.filename().string());
           };
+          atomic_file_testing::made_temporary = [](const fs::path& temporary) {
+            test::OtherProgram::step("temporary of " + atomic_temp_target(temporary.filename().string()));
+          };
         }});
     EXPECT_TRUE(other->there());
     return other;
@@ -106,6 +111,14 @@ protected:
     script->clear();
     ASSERT_TRUE(mm().DOOPENFILE_MB(first.string())) << testing::PrintToString(box_texts());
     change_set("11", "18.500");
+  }
+
+  // The writers' temporaries of BR1.QXD in the data folder.
+  std::vector<std::string> temporaries_of_br1() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(data_folder()))
+      if (atomic_temp_target(e.path().filename().string()) == "BR1.QXD") names.push_back(e.path().filename().string());
+    return names;
   }
 
   // Runs `action`, told's record of the waits cleared first; how long it took.
@@ -630,4 +643,47 @@ TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsSettledToldAndAskedA
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No});
   ASSERT_TRUE(mm().FILECLOSE());
+}
+
+// The other program's save held after it made a writer's temporary and before
+// it locks it: no program stopped there, and no save was cut off. The log-on's
+// settling of the farm's folders and this program's Kaydet wait for it, say
+// nothing of it and remove nothing of it, and the save then ends whole.
+TEST_F(BesideALiveSave, ATemporaryNotYetLockedIsNoSaveCutOff) {
+  file_guard_testing::save_wait_ms = 100;
+  const auto other = other_program("temporary of BR1.QXD");
+  open_and_change_first();
+  ASSERT_TRUE(other->begin());
+  const std::vector<std::string> made = temporaries_of_br1();
+  ASSERT_EQ(made.size(), 1u);
+  const auto told_as_cut_off = [](const std::string& text) {
+    return text.find("kapanmıştı") != std::string::npos || text.find("kesilmişti") != std::string::npos;
+  };
+
+  Notice failure, settled;
+  told.clear();
+  EXPECT_TRUE(startup::choose_farm(folder_set().FARMCODE, &failure, &settled)) << failure.text;
+  EXPECT_EQ(told, kOneWait);
+  EXPECT_FALSE(told_as_cut_off(settled.text)) << settled.text;
+  EXPECT_EQ(temporaries_of_br1(), made);
+
+  timed([this] {
+    script->answer(MsgAnswer::Yes);  // the formulas
+    EXPECT_FALSE(mm().FILESAVE());
+  });
+  EXPECT_EQ(told, kOneWait);
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Set kaydedilemedi: " + data_folder_busy()});
+  EXPECT_EQ(temporaries_of_br1(), made);
+
+  EXPECT_TRUE(other->let_go()) << "its save went through";
+  EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25}));
+  EXPECT_EQ(rows_of(second).front(), "BR-1 9 BR1.QXD");
+  EXPECT_EQ(temporaries_of_br1(), std::vector<std::string>{});
+  std::string why;
+  std::vector<SettledSet> after;
+  EXPECT_TRUE(formula::settle_data_folder(data_folder(), &why, &after)) << why;
+  EXPECT_TRUE(after.empty()) << "nothing left to settle";
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
 }
