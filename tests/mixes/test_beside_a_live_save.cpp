@@ -687,3 +687,59 @@ TEST_F(BesideALiveSave, ATemporaryNotYetLockedIsNoSaveCutOff) {
   script->answer({MsgAnswer::No, MsgAnswer::No});
   EXPECT_TRUE(mm().FILECLOSE());
 }
+
+// A formula's Farklı Kaydet onto a formula of the other program's set save,
+// which begins while this program asks "Dosyası mevcut!" and is held before it
+// puts that formula, past its commit point. Let go on while this Farklı Kaydet
+// waits, its save of the formula is asked about before it is written over; killed
+// there instead, it is settled here first and told, then asked about. Hayır
+// leaves the other program's formula, and the Farklı Kaydet is not said to be done.
+TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutItsSave) {
+  set_formula("BR4.QXD", 1, 22.0, "BR-4");
+  const fs::path br1 = data_folder() / "BR1.QXD", br4 = data_folder() / "BR4.QXD";
+  std::vector<fs::path> asked;
+  sm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) asked.push_back(file.filename());
+    return false;
+  };
+  std::vector<std::string> statuses;
+  sm().hooks.status = [&](const std::string& text) { statuses.push_back(text); };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed while this Farklı Kaydet waits" : "let go on while this Farklı Kaydet waits");
+    restore();
+    const auto other = other_program("put BR1.QXD");
+    ASSERT_TRUE(sm().DOOPENFILE_SB(br4.string())) << testing::PrintToString(box_texts());
+    const AskFn ask = sm().hooks.ask;
+    bool begun = false;
+    sm().hooks.ask = [&](const Notice& question, MsgButtons buttons) {
+      if (question.text.starts_with("BR1.QXD Dosyası mevcut!")) begun = other->begin();
+      return ask(question, buttons);
+    };
+    let_go_on_wait = [&] {
+      if (killed) EXPECT_TRUE(other->kill());
+      else other->go();
+    };
+    script->clear();
+    asked.clear();
+    statuses.clear();
+    told.clear();
+    script->answer(MsgAnswer::Yes);  // over BR1.QXD
+    EXPECT_FALSE(sm().FKAYDET(br1.string()));
+    let_go_on_wait = nullptr;
+    sm().hooks.ask = ask;
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(told, kOneWait);
+    EXPECT_EQ(asked, std::vector<fs::path>{"BR1.QXD"});
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "BR1.QXD Dosyası mevcut!\n\nÜzerine yazılsın mı?");
+    EXPECT_EQ(std::any_of(boxes.begin(), boxes.end(),
+                          [](const std::string& b) { return b.find(" tamamlandı: ") != std::string::npos; }),
+              killed)
+        << "the settling told: " << testing::PrintToString(boxes);
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "Dosya başarıyla farklı kaydedildi..."), statuses.end());
+    EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25})) << "as the other program saved them";
+    EXPECT_EQ(sm().SBDATAFILE, br4) << "the open formula stays";
+    sm().CLOSEDATA();
+  }
+}
