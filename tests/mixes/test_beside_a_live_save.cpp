@@ -743,3 +743,60 @@ TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutIts
     sm().CLOSEDATA();
   }
 }
+
+// The other program's save killed past its commit point: each action of this
+// program that may save its set settles that save and tells it before it asks
+// anything (Farklı Kaydet before its file dialog), so that the user answers
+// knowing the files as they are; it then asks before writing over them.
+TEST_F(BesideALiveSave, EveryActionThatMaySaveTellsWhatItSettledBeforeItsQuestions) {
+  const fs::path third = data_folder() / "UCUNCU.QEN";
+  std::vector<fs::path> asked;
+  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) asked.push_back(file.filename());
+    return false;
+  };
+  std::vector<std::string> shown_at_dialog;
+  mm().hooks.choose_save_as = [&](const std::string&) {
+    shown_at_dialog = box_texts();
+    return third.string();
+  };
+  struct Action {
+    const char* what;
+    std::vector<MsgAnswer> answers;
+    std::function<bool()> run;
+  };
+  const Action actions[] = {
+      {"Kaydet", {MsgAnswer::Yes}, [] { return mm().FILESAVE(); }},                          // the formulas
+      {"Kapat", {MsgAnswer::Yes, MsgAnswer::Yes}, [] { return mm().FILECLOSE(); }},           // the set file, the formulas
+      {"Farklı Kaydet", {MsgAnswer::Yes}, [] { return mm().FILESAVEAS(); }},                  // the formulas
+      {"a set formula window's save", {MsgAnswer::Yes}, [] { return mm().TSETVERIKAYDET(); }},  // the formulas
+  };
+  const auto settled_box = [](const std::string& box) { return box.find(" tamamlandı: ") != std::string::npos; };
+  for (const Action& a : actions) {
+    SCOPED_TRACE(a.what);
+    restore();
+    std::error_code ec;
+    fs::remove(third, ec);
+    const auto other = other_program("put BR1.QXD");
+    open_and_change_first();
+    ASSERT_TRUE(other->begin());
+    ASSERT_TRUE(other->kill());
+    script->clear();
+    asked.clear();
+    shown_at_dialog.clear();
+    for (const MsgAnswer answer : a.answers) script->answer(answer);
+    EXPECT_FALSE(a.run());
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_EQ(boxes.size(), 1 + a.answers.size()) << testing::PrintToString(boxes);
+    EXPECT_TRUE(settled_box(boxes[0])) << "told first: " << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes.back(), "Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?");
+    if (std::string(a.what) == "Farklı Kaydet") {
+      EXPECT_EQ(shown_at_dialog, std::vector<std::string>{boxes[0]}) << "told before the file dialog";
+    }
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "BR1.QXD"), asked.end()) << testing::PrintToString(asked);
+    EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25}));
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
