@@ -82,7 +82,8 @@ protected:
   // every formula), whose save (Kaydet, Evet: the formulas too; a question
   // whether to overwrite a formula changed on disk answered by `overwrite`,
   // yes) stops at `stop` (also "removing <lock file>": the removal of a lock
-  // file by its last holder). Its job is that save and whether `saved` holds
+  // file by its last holder; "temporary of <file>": a writer's temporary made,
+  // not yet locked; "waiting": a wait for another program begun). Its job is that save and whether `saved` holds
   // then (unset: whether it saved).
   std::unique_ptr<test::OtherProgram> other_program(
       const std::string& stop, FileGuard::OverwriteChanged overwrite = test::OtherProgram::overwrite_question(),
@@ -101,6 +102,9 @@ protected:
           atomic_file_testing::made_temporary = [](const fs::path& temporary) {
             test::OtherProgram::step("temporary of " + atomic_temp_target(temporary.filename().string()));
           };
+          set_save_wait_notice([](bool waiting) {
+            if (waiting) test::OtherProgram::step("waiting");
+          });
         }});
     EXPECT_TRUE(other->there());
     return other;
@@ -798,5 +802,78 @@ TEST_F(BesideALiveSave, EveryActionThatMaySaveTellsWhatItSettledBeforeItsQuestio
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});
     ASSERT_TRUE(mm().FILECLOSE());
+  }
+}
+
+// The set's open reads its files under the data folder's read lock: the other
+// program's save, begun while this program waits to read the fourth formula
+// (held by a user's xBase tool for a moment), waits until the set is read, so
+// the set is read as it was before that save, and the save then goes through.
+TEST_F(BesideALiveSave, ASaveBegunWhileASetIsReadWaitsUntilItIsRead) {
+  set_formula("BR4.QXD", 1, 22.0, "BR-4");
+  const fs::path fourth = saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  const std::vector<double> read_before = corn_on_disk();
+  const auto other = other_program("waiting");
+  const int tool = ::open((data_folder() / "BR4.QXD").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(tool, 0);
+  ASSERT_EQ(::flock(tool, LOCK_EX | LOCK_NB), 0);
+  bool waited_for_the_read = false;
+  let_go_on_wait = [&] {
+    waited_for_the_read = other->begin();
+    ::close(tool);
+    let_go_on_wait = nullptr;
+  };
+  timed([&] { EXPECT_TRUE(mm().DOOPENFILE_MB(fourth.string())) << testing::PrintToString(box_texts()); });
+  let_go_on_wait = nullptr;
+  EXPECT_TRUE(waited_for_the_read) << "the other program's save waits for the read";
+  EXPECT_EQ(told, kOneWait) << "this program's wait for the fourth formula";
+  ASSERT_TRUE(mm().loaded());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(corn(*formula::mbset().formula(i)), read_before[i]) << i;
+  EXPECT_TRUE(other->let_go()) << "its save went through once the set was read";
+  EXPECT_EQ(corn_on_disk(), (std::vector<double>{17.25, 17.25, 17.25}));
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
+}
+
+// A box shown while a set is read (a formula that cannot be read) lets the
+// data folder's read lock go: when the other program saves the formulas read
+// before it meanwhile, the set is not opened with what it read, and the user
+// is told to open it again; when nothing changed, it opens.
+TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsNotOpened) {
+  set_formula("BR4.QXD", 1, 22.0, "BR-4");
+  const fs::path fourth = saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  // The fourth formula cannot be read: its question comes after the others are read.
+  std::ofstream(data_folder() / "BR4.QXD", std::ios::binary) << "bozuk";
+  const formula::SetRow br4{"BR-4", "8", "BR4.QXD"};
+  for (const bool saved_meanwhile : {true, false}) {
+    SCOPED_TRACE(saved_meanwhile ? "the other program saves during the box" : "nothing changes during the box");
+    restore();
+    const auto other = other_program("removing .~BR1.QXD.lock");
+    bool begun = false;
+    script->on_show = [&](const MessageBoxRequest& box) -> std::optional<MsgAnswer> {
+      if (saved_meanwhile && box.text == formula::unreadable_question(br4)) begun = other->begin();
+      return std::nullopt;
+    };
+    script->clear();
+    script->answer(MsgAnswer::Yes);  // on without the fourth formula
+    EXPECT_EQ(mm().DOOPENFILE_MB(fourth.string()), !saved_meanwhile) << testing::PrintToString(box_texts());
+    script->on_show = nullptr;
+    EXPECT_EQ(begun, saved_meanwhile);
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), formula::unreadable_question(br4)), boxes.end());
+    if (saved_meanwhile) {
+      EXPECT_EQ(boxes.back(), "DORDUNCU.QEN seti açılamadı: set okunurken başka bir program dosyalarını değiştirdi; "
+                              "seti yeniden açınız.");
+      EXPECT_FALSE(mm().loaded());
+      EXPECT_TRUE(formula::mbset().members.empty());
+    } else {
+      EXPECT_TRUE(mm().loaded());
+      script->clear();
+      script->answer({MsgAnswer::No, MsgAnswer::No});
+      EXPECT_TRUE(mm().FILECLOSE());
+    }
+    EXPECT_TRUE(other->let_go());
   }
 }
