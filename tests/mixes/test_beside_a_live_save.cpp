@@ -877,3 +877,42 @@ TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsN
     EXPECT_TRUE(other->let_go());
   }
 }
+
+// Two programs open at once, each holding the data folder's read lock when it
+// goes on to settle the folder first: neither waits for the other's read lock,
+// and both open, a set of the formulas or one formula alike.
+TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
+  file_guard_testing::save_wait_ms = 5000;
+  struct Case {
+    const char* what;
+    std::function<bool()> theirs, ours;
+  };
+  const Case cases[] = {
+      {"sets", [this] { return mm().DOOPENFILE_MB(second.string()); },
+       [this] { return mm().DOOPENFILE_MB(first.string()); }},
+      {"formulas", [this] { return sm().DOOPENFILE_SB((data_folder() / "BR2.QXD").string()); },
+       [this] { return sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The other program stops as it has taken the read lock, before its settling.
+    test::OtherProgram other(test::OtherProgram::Job{c.theirs, "read", [] {
+                                                       folder_lock_testing::step = [](const std::string& what) {
+                                                         test::OtherProgram::step(what.substr(0, what.find(' ')));
+                                                       };
+                                                     }});
+    ASSERT_TRUE(other.there());
+    ASSERT_TRUE(other.begin());
+    let_go_on_wait = [&] { other.go(); };
+    timed([&] { EXPECT_TRUE(c.ours()) << testing::PrintToString(box_texts()); });
+    let_go_on_wait = nullptr;
+    EXPECT_TRUE(other.let_go()) << "the other program opened too";
+    EXPECT_EQ(told, kOneWait);
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    if (mm().loaded()) {
+      EXPECT_TRUE(mm().FILECLOSE());
+    }
+    if (sm().is_open()) sm().CLOSEDATA();
+  }
+}
