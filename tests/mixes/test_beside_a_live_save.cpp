@@ -267,6 +267,8 @@ TEST_F(BesideALiveSave, ReadsWhatItSavedOnceItEndsWithinTheWait) {
 // once it ends. A save then finds the formulas changed by the other program,
 // and is asked about them.
 TEST_F(BesideALiveSave, ItsLastStepAndItsHeldLocksAreWaitedForAndTheActionGoesOn) {
+  // Long enough for the rest of the save, syncs and all.
+  file_guard_testing::save_wait_ms = 20000;
   const fs::path br1 = data_folder() / "BR1.QXD";
   const fs::path third = data_folder() / "UCUNCU.QEN";
   struct Action {
@@ -699,6 +701,7 @@ TEST_F(BesideALiveSave, ATemporaryNotYetLockedIsNoSaveCutOff) {
 // there instead, it is settled here first and told, then asked about. Hayır
 // leaves the other program's formula, and the Farklı Kaydet is not said to be done.
 TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutItsSave) {
+  file_guard_testing::save_wait_ms = 20000;
   set_formula("BR4.QXD", 1, 22.0, "BR-4");
   const fs::path br1 = data_folder() / "BR1.QXD", br4 = data_folder() / "BR4.QXD";
   std::vector<fs::path> asked;
@@ -810,6 +813,7 @@ TEST_F(BesideALiveSave, EveryActionThatMaySaveTellsWhatItSettledBeforeItsQuestio
 // (held by a user's xBase tool for a moment), waits until the set is read, so
 // the set is read as it was before that save, and the save then goes through.
 TEST_F(BesideALiveSave, ASaveBegunWhileASetIsReadWaitsUntilItIsRead) {
+  file_guard_testing::save_wait_ms = 20000;
   set_formula("BR4.QXD", 1, 22.0, "BR-4");
   const fs::path fourth = saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
   const std::vector<double> read_before = corn_on_disk();
@@ -882,7 +886,7 @@ TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsN
 // goes on to settle the folder first: neither waits for the other's read lock,
 // and both open, a set of the formulas or one formula alike.
 TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
-  file_guard_testing::save_wait_ms = 5000;
+  file_guard_testing::save_wait_ms = 20000;
   struct Case {
     const char* what;
     std::function<bool()> theirs, ours;

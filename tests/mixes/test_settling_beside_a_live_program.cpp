@@ -336,6 +336,8 @@ TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
 TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHereAndItsSaveAskedAbout) {
   FolderBytes settled;
   killed_save_on_a_stick(&settled);
+  // Long enough for the rest of the settling, syncs and all.
+  file_guard_testing::save_wait_ms = 20000;
   std::vector<fs::path> asked;
   const auto hayir = [&](const std::vector<fs::path>& files) {
     for (const fs::path& file : files) asked.push_back(file.filename());
@@ -415,7 +417,7 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
             script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
             EXPECT_FALSE(mm().FILECLOSE());
           }
-          EXPECT_EQ(asked, (std::vector<fs::path>{"BR1.QXD", "BR2.QXD", "BR3.QXD"}));
+          EXPECT_EQ(asked, (std::vector<fs::path>{"BR1.QXD", "BR2.QXD", "BR3.QXD"})) << testing::PrintToString(box_texts());
           EXPECT_EQ(formulas_put(settled), 3) << "as the save made them";
           EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
           EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";

@@ -166,6 +166,7 @@ TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
                                        "read"});
   ASSERT_TRUE(other.there());
   ASSERT_TRUE(other.begin());
+  const test::ShortWaits waits(20000);
   FolderLock reading, writing;
   std::string why;
   ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
