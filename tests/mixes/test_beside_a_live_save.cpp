@@ -117,6 +117,12 @@ protected:
     change_set("11", "18.500");
   }
 
+  // A set DORDUNCU of four formulas: the other program's three and BR4.QXD.
+  fs::path set_of_four() {
+    set_formula("BR4.QXD", 1, 22.0, "BR-4");
+    return saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  }
+
   // The writers' temporaries of BR1.QXD in the data folder.
   std::vector<std::string> temporaries_of_br1() const {
     std::vector<std::string> names;
@@ -543,12 +549,7 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
   const Step steps[] = {
       {"put IKINCI.QEN", true}, {"put BR1.QXD", true}, {"put BR3.QXD", true}, {"clean", true}, {"done", false}};
   std::vector<fs::path> asked;
-  const auto hayir = [&](const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) asked.push_back(file.filename());
-    return false;
-  };
-  mm().hooks.overwrite_changed = hayir;
-  sm().hooks.overwrite_changed = hayir;
+  overwrite_answered_hayir(&asked);
   struct Action {
     const char* what;
     std::vector<MsgAnswer> answers;  // to its questions before the overwrite question
@@ -621,10 +622,7 @@ TEST_F(BesideALiveSave, AKilledSavePastItsCommitIsSettledFirstAndAskedAbout) {
 // Hayır leaves them as that save made them.
 TEST_F(BesideALiveSave, ASaveKilledWhileThisSaveWaitsForItIsSettledToldAndAskedAbout) {
   std::vector<fs::path> asked;
-  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) asked.push_back(file.filename());
-    return false;
-  };
+  overwrite_answered_hayir(&asked);
   const auto other = other_program("put BR1.QXD");
   open_and_change_first();
   ASSERT_TRUE(other->begin());
@@ -705,10 +703,7 @@ TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutIts
   set_formula("BR4.QXD", 1, 22.0, "BR-4");
   const fs::path br1 = data_folder() / "BR1.QXD", br4 = data_folder() / "BR4.QXD";
   std::vector<fs::path> asked;
-  sm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) asked.push_back(file.filename());
-    return false;
-  };
+  overwrite_answered_hayir(&asked);
   std::vector<std::string> statuses;
   sm().hooks.status = [&](const std::string& text) { statuses.push_back(text); };
   for (const bool killed : {false, true}) {
@@ -758,10 +753,7 @@ TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutIts
 TEST_F(BesideALiveSave, EveryActionThatMaySaveTellsWhatItSettledBeforeItsQuestions) {
   const fs::path third = data_folder() / "UCUNCU.QEN";
   std::vector<fs::path> asked;
-  mm().hooks.overwrite_changed = [&](const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) asked.push_back(file.filename());
-    return false;
-  };
+  overwrite_answered_hayir(&asked);
   std::vector<std::string> shown_at_dialog;
   mm().hooks.choose_save_as = [&](const std::string&) {
     shown_at_dialog = box_texts();
@@ -814,8 +806,7 @@ TEST_F(BesideALiveSave, EveryActionThatMaySaveTellsWhatItSettledBeforeItsQuestio
 // the set is read as it was before that save, and the save then goes through.
 TEST_F(BesideALiveSave, ASaveBegunWhileASetIsReadWaitsUntilItIsRead) {
   file_guard_testing::save_wait_ms = 20000;
-  set_formula("BR4.QXD", 1, 22.0, "BR-4");
-  const fs::path fourth = saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  const fs::path fourth = set_of_four();
   const std::vector<double> read_before = corn_on_disk();
   const auto other = other_program("waiting");
   const int tool = ::open((data_folder() / "BR4.QXD").c_str(), O_RDWR | O_CLOEXEC);
@@ -845,8 +836,7 @@ TEST_F(BesideALiveSave, ASaveBegunWhileASetIsReadWaitsUntilItIsRead) {
 // before it meanwhile, the set is not opened with what it read, and the user
 // is told to open it again; when nothing changed, it opens.
 TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsNotOpened) {
-  set_formula("BR4.QXD", 1, 22.0, "BR-4");
-  const fs::path fourth = saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  const fs::path fourth = set_of_four();
   // The fourth formula cannot be read: its question comes after the others are read.
   std::ofstream(data_folder() / "BR4.QXD", std::ios::binary) << "bozuk";
   const formula::SetRow br4{"BR-4", "8", "BR4.QXD"};

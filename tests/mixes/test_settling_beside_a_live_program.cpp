@@ -339,12 +339,7 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
   // Long enough for the rest of the settling, syncs and all.
   file_guard_testing::save_wait_ms = 20000;
   std::vector<fs::path> asked;
-  const auto hayir = [&](const std::vector<fs::path>& files) {
-    for (const fs::path& file : files) asked.push_back(file.filename());
-    return false;
-  };
-  mm().hooks.overwrite_changed = hayir;
-  sm().hooks.overwrite_changed = hayir;
+  overwrite_answered_hayir(&asked);
   std::vector<bool> told;
   std::function<void()> on_wait;
   set_save_wait_notice([&](bool waiting) {
