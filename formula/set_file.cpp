@@ -12,6 +12,7 @@
 #include "platform/change_files.h"
 #include "platform/cp1254.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 
 #include <algorithm>
@@ -649,8 +650,12 @@ Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overw
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
                         std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy,
-                        bool retried) {
-  const bool ok = recover_folder(folder, error, settled, waiting, data_folder_settling(opened, overwrite_copy, retried));
+                        bool retried, bool* busy) {
+  bool ok = false;
+  {
+    FolderLock lock;
+    ok = begin_change(&lock, folder, data_folder_settling(opened, overwrite_copy, retried), error, settled, waiting, busy);
+  }
   remove_stale_lock_files(folder);
   return ok;
 }

@@ -188,14 +188,16 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // `overwrite_copy` says so, and the file itself, changed since, is kept with
 // the waiting version beside it). False with *error when a file of the data
 // folder could not be put in place or the folder not synced; `retried`: the
-// caller's words say that the program tries that again itself (Settling).
+// caller's words say that the program tries that again itself (Settling);
+// *busy, when given, says whether it was another program's change of the
+// folder that did not end in time (begin_change).
 // How the data folder is settled, as settle_data_folder says.
 Settling data_folder_settling(const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
                               bool retried = false);
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                         const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
-                        bool retried = false);
+                        bool retried = false, bool* busy = nullptr);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -17,6 +17,11 @@
 namespace fs = std::filesystem;
 
 namespace zeva {
+
+namespace atomic_file_testing {
+std::function<void(const fs::path& temporary)> made_temporary;
+} // namespace atomic_file_testing
+
 namespace {
 
 constexpr std::string_view kTempMark = ".~zv";
@@ -270,6 +275,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
       if (errno == EEXIST) continue;
       return fail(target_, errno);
     }
+    if (atomic_file_testing::made_temporary) atomic_file_testing::made_temporary(folder / temp);
     struct stat now {};
     if (!set_live_lock(fd, F_WRLCK, true) || ::fstat(fd, &now) != 0) {
       int e = errno;

@@ -153,4 +153,9 @@ bool take_live_lock(int fd);
 // or a file it committed and kept through release()).
 bool held_by_live_writer(int fd);
 
+namespace atomic_file_testing {
+// When set, told of each temporary a writer has just made, before it locks it.
+extern std::function<void(const std::filesystem::path& temporary)> made_temporary;
+} // namespace atomic_file_testing
+
 } // namespace zeva

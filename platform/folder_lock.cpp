@@ -67,61 +67,61 @@ std::string busy_text(const fs::path& folder, bool retried) {
   return folder.string() + " klasöründe başka bir program kaydediyor" + (retried ? "." : "; biraz sonra tekrar deneyiniz.");
 }
 
-// Waits, within the thread's allowance, for the lock of `type` on `fd`; false
-// with *error when another program's change does not end in time or the lock
-// fails otherwise.
-bool wait_for_lock(int fd, short type, const fs::path& folder, bool retried, std::string* error) {
-  int err = 0;
-  bool taken = false;
-  wait_for_other_saves([&] {
-    if (lock_byte(fd, type)) return taken = true;
-    err = errno;
-    return !refused_now(err);
-  });
-  if (!taken && error) *error = refused_now(err) ? busy_text(folder, retried) : folder.string() + ": " + os_error_text(err);
-  return taken;
-}
-
 // The lock file of `folder` (open at `dirfd`, or AT_FDCWD) opened and locked
-// for `type` into *fd (-1: none needed); false with *error.
+// for `type` into *fd (-1: none needed), waited for within the thread's
+// allowance; false with *error when another program's change does not end in
+// time or the lock file cannot be had.
 bool lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd, std::string* error) {
   const fs::path lock = FolderLock::lock_file_of(folder);
   const char* at_name = dirfd == AT_FDCWD ? lock.c_str() : kLockName;
   *fd = -1;
-  // A lock file removed by its last holder between our open and our lock is
-  // no longer the one the others lock: it is opened again.
-  for (int tries = 0; tries < 20; ++tries) {
-    struct stat there {};
-    if (::fstatat(dirfd, at_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-      if (error)
-        *error = folder.string() + " klasörü kilitlenemedi: gizli kilit dosyasının yerinde " +
-                 not_a_file_text(there.st_mode) + " var: " + lock.string() + ". Onu siliniz ya da adını değiştiriniz.";
-      return false;
-    }
-    int at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (at < 0 && errno == ENOENT) {
-      at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (at < 0 && errno == EEXIST) continue;
-    }
-    if (at < 0) {
-      // Where no lock file can be made nothing can be written either, by any program.
-      if (errno == EROFS || errno == EACCES) return true;
-      if (error) *error = folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno);
-      return false;
-    }
-    if (!wait_for_lock(at, type, folder, retried, error)) {
+  std::string failure;  // why it cannot be had, however long it is waited for
+  // One try: false while another program holds it. Its last holder removes
+  // the lock file as it lets go, and a lock had on one removed meanwhile is
+  // no longer the one the others lock: the one at its name now is tried, as
+  // long as the wait lasts (each of its holders' ends may remove one).
+  const auto taken = [&] {
+    for (int tries = 0; tries < 20; ++tries) {
+      struct stat there {};
+      if (::fstatat(dirfd, at_name, &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
+        failure = folder.string() + " klasörü kilitlenemedi: gizli kilit dosyasının yerinde " +
+                  not_a_file_text(there.st_mode) + " var: " + lock.string() + ". Onu siliniz ya da adını değiştiriniz.";
+        return true;
+      }
+      int at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (at < 0 && errno == ENOENT) {
+        at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (at < 0 && errno == EEXIST) continue;
+      }
+      if (at < 0) {
+        // Where no lock file can be made nothing can be written either, by any program.
+        if (errno == EROFS || errno == EACCES) return true;
+        failure = folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno);
+        return true;
+      }
+      if (!lock_byte(at, type)) {
+        const int err = errno;
+        ::close(at);
+        if (refused_now(err)) return false;
+        failure = folder.string() + ": " + os_error_text(err);
+        return true;
+      }
+      struct stat held {}, now {};
+      if (::fstat(at, &held) == 0 && ::fstatat(dirfd, at_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+        *fd = at;
+        return true;
+      }
       ::close(at);
-      return false;
     }
-    struct stat held {}, now {};
-    if (::fstat(at, &held) == 0 && ::fstatat(dirfd, at_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
-      *fd = at;
-      return true;
-    }
-    ::close(at);
+    return false;
+  };
+  if (!wait_for_other_saves(taken)) {
+    if (error) *error = busy_text(folder, retried);
+    return false;
   }
-  if (error) *error = busy_text(folder, retried);
+  if (failure.empty()) return true;
+  if (error) *error = failure;
   return false;
 }
 
@@ -193,9 +193,23 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
       if (!lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error)) return false;
       h->lost = false;
     }
-    // A read lock held by this thread becomes a write lock for as long as a writer leans on it.
-    if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !wait_for_lock(h->fd, F_WRLCK, folder, retried, error))
-      return false;
+    // A read lock held by this thread becomes a write lock for as long as a
+    // writer leans on it. Another program that reads may want to write too (two
+    // opens that both settle first): this one's read lock goes while it waits,
+    // as for a box, so that neither waits for the other's.
+    if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !lock_byte(h->fd, F_WRLCK)) {
+      if (!refused_now(errno)) {
+        if (error) *error = folder.string() + ": " + os_error_text(errno);
+        return false;
+      }
+      close_lock_file(h->fd, folder);
+      h->fd = -1;
+      h->lost = true;
+      ++h->breaks;
+      tell("yield", folder);
+      if (!lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error)) return false;
+      h->lost = false;
+    }
     ++(use == Use::Write ? h->writers : h->readers);
     hold_ = h;
     breaks_ = h->breaks;

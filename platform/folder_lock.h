@@ -19,9 +19,11 @@
 // two programs, and two threads of one program, exclude each other. On one
 // thread a folder is locked once: a FolderLock made while the thread holds the
 // folder's lock leans on it. A read lock leaning on a write lock adds nothing;
-// a write lock leaning on a read lock makes it a write lock while it lives
-// (which may wait, as another program may read too), and the read lock comes
-// back when it ends.
+// a write lock leaning on a read lock makes it a write lock while it lives,
+// and the read lock comes back when it ends. When another program reads too,
+// the read lock goes while the write lock is waited for (the readers leaning
+// on it are no longer kept()), so that two readers that both go on to write
+// never wait for each other.
 //
 // No lock is held while a box waits for the user: every box is shown through
 // show_box (platform/message_service.h), which lets this thread's read locks
@@ -71,7 +73,8 @@ public:
   // read-only disk or a missing folder, which need none).
   bool held() const { return hold_ != nullptr; }
   // Whether the lock was held without a break since it was taken: false once
-  // a box let it go meanwhile (FolderReadsYield), and for one not held.
+  // a box let it go meanwhile (FolderReadsYield) or a write lock of this
+  // thread waited for without it, and for one not held.
   bool kept() const;
   const std::filesystem::path& folder() const { return folder_; }
 

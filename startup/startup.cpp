@@ -197,6 +197,9 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
                      [&] { return recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only); });
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
+  // Another program changing the folder now is no save left half-way: it is
+  // told as busy (settle_unless_busy), and the next settling here ends what a
+  // dead one left.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
   if (!settle_unless_busy(data_folder, &held, &unsettled, [&] {

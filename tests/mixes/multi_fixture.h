@@ -100,6 +100,18 @@ protected:
     return {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}, {"BR-5", "12"}};
   }
 
+  // Every question of a set's or a formula's save whether to overwrite files
+  // another program changed is answered Hayır, the names of the files it asks
+  // about added to *asked.
+  void overwrite_answered_hayir(std::vector<std::filesystem::path>* asked) {
+    const auto hayir = [asked](const std::vector<std::filesystem::path>& files) {
+      for (const std::filesystem::path& file : files) asked->push_back(file.filename());
+      return false;
+    };
+    mm().hooks.overwrite_changed = hayir;
+    sm().hooks.overwrite_changed = hayir;
+  }
+
   // The set dialogs answer from these.
   void script_prompts() {
     mixes::MultiMixPrompts& p = mm().prompts;

@@ -48,6 +48,10 @@ protected:
 
   static mixes::SingleMix& sm() { return mixes::single_mix(); }
   std::filesystem::path data_folder() const { return folder_set().DATAFOLDER; }
+  // Why a command is refused while another program changes the data folder.
+  std::string data_folder_busy() const {
+    return data_folder().string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
+  }
 
   // The example formula (broiler grower) in the data folder.
   std::filesystem::path example(const std::string& name = "ORNEK.QXD") {

@@ -1,13 +1,11 @@
 // Two programs on one data folder: one settles a save that a killed program
 // left (its set file on a stick), the other opens the set and saves it at the
 // same time. The settling is stopped before each of its file calls while the
-// other program opens, changes and saves the set: the settling holds its
-// record and the locks a live save takes on the files it checks and puts, so
-// the other program's open or save is refused with true words and nothing
-// changed, or, once the settling has let go, every file it saved keeps its
-// bytes. Its hold on the formulas is what refuses a save of another set of
-// them, and its record what refuses the open of the set it settles while the
-// set file's own lock is not taken.
+// other program opens, changes and saves the set: the settling holds the data
+// folder, its record and the locks a live save takes on the files it checks
+// and puts, so the other program's open or save is refused with true words and
+// nothing changed, or, once the settling has let go, every file it saved keeps
+// its bytes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +25,7 @@
 #include "platform/file_io.h"
 #include "support/allowance.h"
 #include "support/killed_child.h"
+#include "support/other_program.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -61,18 +60,6 @@ bool holds_a_record(const fs::path& folder) {
   for (const auto& e : fs::directory_iterator(folder))
     if (is_intent_name(e.path().filename().string())) return true;
   return false;
-}
-
-// Whether another process holds a lock on the file (a guard's lock file).
-bool locked_elsewhere(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  const bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-  ::close(fd);
-  return locked;
 }
 
 // A box says that another program has the file or is saving it.
@@ -265,15 +252,14 @@ TEST_F(SettlingBesideALiveProgram, NeverPutsAFileOverOneTheOtherProgramSaved) {
 
 // Another program, with a second set of the same formulas open (its set file in
 // the data folder, a price changed), saves it while the settling holds them
-// before it has put any: the save is refused with true words after one save
-// wait, whatever the number of its formulas, and nothing is put over anything:
-// at the end the killed save's set is whole with its formulas, and the second
-// set is as it was before its refused save.
+// before it has put any: the save is refused in the folder's busy words after
+// one wait, and nothing is put over anything: at the end the killed save's set
+// is whole with its formulas, and the second set is as it was before its
+// refused save.
 TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThem) {
   FolderBytes settled;
   killed_save_on_a_stick(&settled);
-  constexpr int kWait = 500;
-  file_guard_testing::save_wait_ms = kWait;
+  file_guard_testing::save_wait_ms = 100;
   script->clear();
   script->answer({MsgAnswer::Yes, MsgAnswer::Yes});
   // Open before the other program's settling begins (a set of formulas at work
@@ -289,11 +275,8 @@ TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThe
     script->answer(MsgAnswer::Yes);  // the formulas
     const test::WaitsBegun waits;
     EXPECT_FALSE(mm().FILESAVE());
-    EXPECT_EQ(waits.count(), 1) << "one save wait, not one per formula";
-    ASSERT_FALSE(box_texts().empty());
-    EXPECT_EQ(box_texts().back(),
-              "BR1.QXD dosyası kaydedilemedi! : BR1.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar "
-              "deneyiniz.\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.");
+    EXPECT_EQ(waits.count(), 1) << "one wait";
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Set kaydedilemedi: " + data_folder_busy()});
     for (const fs::path& f : formulas) EXPECT_TRUE(test::read_file(f) == killed_left.at(f)) << f;
     EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
     script->clear();
@@ -305,15 +288,13 @@ TEST_F(SettlingBesideALiveProgram, HoldsTheFormulasAgainstASaveOfAnotherSetOfThe
   EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
 }
 
-// The set whose save is being settled is not opened while the settling holds
-// its record, also where it does not hold the set file's lock (so that lock
-// cannot be what refuses): before it puts a formula, with some put and others
-// not, and after. Nothing of the set is read; nor of another set of the same
-// formulas.
+// Neither the set whose save is being settled nor another set of the same
+// formulas is opened while the settling holds the data folder: before it puts
+// a formula, with some put and others not, and after. Nothing of either set
+// is read.
 TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
   FolderBytes settled;
   killed_save_on_a_stick(&settled);
-  const fs::path set_lock = FileGuard::lock_file_of(set_file);
   std::set<int> put_when_refused;
   for (int stop = 1;; ++stop) {
     SCOPED_TRACE("the settling stopped before its file call " + std::to_string(stop));
@@ -322,29 +303,130 @@ TEST_F(SettlingBesideALiveProgram, TheSetWhoseSaveIsSettledIsNotOpenedHalfWay) {
     if (!settling.at_stop) break;
     if (!holds_a_record(data_folder())) continue;
     const int put = formulas_put(settled);
-    // Another set of the same formulas is not read half-way either.
-    script->clear();
-    EXPECT_FALSE(mm().DOOPENFILE_MB(second_set.string()));
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"IKINCI.QEN seti açılamadı: formüllerinin bir kaydetmesi şu anda "
-                                                    "başka bir programda sürüyor; biraz sonra yeniden deneyiniz."});
-    EXPECT_FALSE(mm().loaded());
-    EXPECT_TRUE(formula::mbset().members.empty());
-    // Only the record refuses here: the set file is not locked, the record is there.
-    if (locked_elsewhere(set_lock)) continue;
-    script->clear();
-    EXPECT_FALSE(mm().DOOPENFILE_MB(set_file.string()));
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"MILL.QEN seti açılamadı: bu setin bir kaydetmesi şu anda başka "
-                                                    "bir programda sürüyor; biraz sonra yeniden deneyiniz."});
-    EXPECT_FALSE(mm().loaded());
-    EXPECT_TRUE(formula::mbset().members.empty());
-    if (mm().loaded()) {
+    for (const fs::path& set : {second_set, set_file}) {
       script->clear();
-      script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
-      mm().FILECLOSE();
+      EXPECT_FALSE(mm().DOOPENFILE_MB(set.string()));
+      EXPECT_EQ(box_texts(), std::vector<std::string>{set.filename().string() + " seti açılamadı: " +
+                                                      data_folder_busy()});
+      EXPECT_FALSE(mm().loaded());
+      EXPECT_TRUE(formula::mbset().members.empty());
+      if (mm().loaded()) {
+        script->clear();
+        script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
+        mm().FILECLOSE();
+      }
     }
     put_when_refused.insert(put);
   }
   EXPECT_TRUE(put_when_refused.count(0)) << "before it puts a formula";
   EXPECT_TRUE(put_when_refused.count(1) || put_when_refused.count(2)) << "with some formulas put and others not";
   EXPECT_TRUE(put_when_refused.count(3)) << "with every formula put";
+}
+
+// Another program's start settles the save a killed program left, and is held
+// at each of its steps while it holds that save's record: before each of its
+// file calls and as it takes each file's save lock. This program's Kaydet and
+// Kapat (Evet) of another set of the same formulas, and its open of one of
+// them, wait for it. Let go on from the wait, it ends that save, and this
+// program then asks before writing over the formulas the save put (Hayır
+// leaves them as the save made them), or opens the formula as the save made
+// it and saves it asking nothing. Killed there instead, its settling is ended
+// here first, told as a program's that stopped, and asked about alike.
+TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHereAndItsSaveAskedAbout) {
+  FolderBytes settled;
+  killed_save_on_a_stick(&settled);
+  // Long enough for the rest of the settling, syncs and all.
+  file_guard_testing::save_wait_ms = 20000;
+  std::vector<fs::path> asked;
+  overwrite_answered_hayir(&asked);
+  std::vector<bool> told;
+  std::function<void()> on_wait;
+  set_save_wait_notice([&](bool waiting) {
+    told.push_back(waiting);
+    if (waiting && on_wait) std::exchange(on_wait, nullptr)();
+  });
+  const auto stopped_program = [](const std::vector<std::string>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
+      return b.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.");
+    });
+  };
+  enum class Action { FormulaOpen, Kaydet, Kapat };
+  std::set<std::string> held_at;
+  for (const Action action : {Action::FormulaOpen, Action::Kaydet, Action::Kapat}) {
+    if (action != Action::FormulaOpen && !mm().loaded()) {
+      // The set is read as it was before the killed save (its record aside meanwhile).
+      restore_folders(folders, killed_left);
+      for (const auto& e : fs::directory_iterator(data_folder()))
+        if (is_intent_name(e.path().filename().string())) fs::rename(e.path(), stick.parent_path() / "kayit");
+      script->clear();
+      ASSERT_TRUE(mm().DOOPENFILE_MB(second_set.string())) << testing::PrintToString(box_texts());
+      change_set("9", "17.250");
+    }
+    std::vector<std::string> stops = {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD",
+                                      "save lock MILL.QEN"};
+    for (int n = 1; n <= 60; ++n) stops.push_back("io " + std::to_string(n));
+    for (const std::string& stop : stops)
+      for (const bool killed : {false, true}) {
+        SCOPED_TRACE(std::string(action == Action::FormulaOpen ? "a formula's open" :
+                                 action == Action::Kaydet      ? "Kaydet"
+                                                               : "Kapat") +
+                     ", the other program's settling " + (killed ? "killed" : "let go on") + " at " + stop);
+        restore_folders(folders, killed_left, mm().loaded());
+        test::OtherProgram other(test::OtherProgram::Job{
+            [this] {
+              std::string why;
+              return formula::settle_data_folder(data_folder(), &why);
+            },
+            stop, [] {
+              file_guard_testing::took_save_lock = [](const fs::path& file) {
+                test::OtherProgram::step("save lock " + file.filename().string());
+              };
+            }});
+        ASSERT_TRUE(other.there());
+        if (!other.begin()) continue;  // no such step
+        if (!holds_a_record(data_folder())) continue;
+        held_at.insert(stop);
+        on_wait = [&] {
+          if (!killed) other.go();
+          else EXPECT_TRUE(other.kill());
+        };
+        told.clear();
+        script->clear();
+        asked.clear();
+        if (action == Action::FormulaOpen) {
+          ASSERT_TRUE(sm().DOOPENFILE_SB(formulas[0].string())) << testing::PrintToString(box_texts());
+          EXPECT_DOUBLE_EQ(text_to_number(formula::trim(ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE])),
+                           16.0)
+              << "as the save made it";
+          ingredient(formula::sb(), "Mısır").cells[formula::YMPRICE] = "     18.500";
+          formula::sb().mark_changed(formula::Formula::kIngredients);
+          EXPECT_TRUE(sm().KAYDET()) << testing::PrintToString(box_texts());
+          sm().CLOSEDATA();
+          EXPECT_EQ(asked, std::vector<fs::path>{});
+        } else {
+          if (action == Action::Kaydet) {
+            script->answer(MsgAnswer::Yes);  // the formulas
+            EXPECT_FALSE(mm().FILESAVE());
+          } else {
+            script->answer({MsgAnswer::Yes, MsgAnswer::Yes});  // the set file, the formulas
+            EXPECT_FALSE(mm().FILECLOSE());
+          }
+          EXPECT_EQ(asked, (std::vector<fs::path>{"BR1.QXD", "BR2.QXD", "BR3.QXD"})) << testing::PrintToString(box_texts());
+          EXPECT_EQ(formulas_put(settled), 3) << "as the save made them";
+          EXPECT_TRUE(test::read_file(second_set) == killed_left.at(second_set));
+          EXPECT_TRUE(mm().loaded() && formula::mbset().LSETDEG()) << "the set stays open with its changes";
+        }
+        EXPECT_EQ(told, (std::vector<bool>{true, false})) << "one wait";
+        EXPECT_EQ(stopped_program(box_texts()), killed) << testing::PrintToString(box_texts());
+        EXPECT_TRUE(test::read_file(set_file) == settled.at(set_file)) << "the set file the save wrote";
+        EXPECT_FALSE(holds_a_record(data_folder()));
+        on_wait = nullptr;
+      }
+  }
+  for (const char* lock : {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD", "io 1"})
+    EXPECT_TRUE(held_at.count(lock)) << lock;
+  script->clear();
+  script->answer({MsgAnswer::No, MsgAnswer::No, MsgAnswer::No});
+  EXPECT_TRUE(mm().FILECLOSE());
+  set_save_wait_notice(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,70 @@ TEST(FolderLock, OneThreadLeansOnItsOwnLock) {
   reading.release();
   EXPECT_TRUE(other_thread_takes(dir, Use::Write));
   EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir)));
+}
+
+// Two programs read the folder and then both go on to write (two opens that
+// settle first): neither waits for the other's read lock, both get the write
+// lock in turn, and what this one read before is to be checked again.
+TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
+  const fs::path dir = test::fresh_dir("data");
+  OtherProgram other(OtherProgram::Job{[dir] {
+                                         FolderLock reading, writing;
+                                         std::string why;
+                                         if (!reading.take(dir, Use::Read, &why)) return false;
+                                         OtherProgram::step("read");
+                                         return writing.take(dir, Use::Write, &why);
+                                       },
+                                       "read"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  const test::ShortWaits waits(20000);
+  FolderLock reading, writing;
+  std::string why;
+  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  // It goes on to write once this one waits to write.
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(other.let_go()) << "the other program had the write lock too";
+  EXPECT_FALSE(reading.kept());
+  EXPECT_FALSE(other_thread_takes(dir, Use::Read));
+  writing.release();
+  EXPECT_FALSE(other_thread_takes(dir, Use::Write)) << "the read lock came back";
+}
+
+// Another program reads the folder again and again for a while, each time
+// the lock's last holder, removing the lock file as it lets go: a writer here waits
+// through all of it within its allowance, and has the lock once it stops.
+TEST(FolderLock, ALockFileRemovedAgainAndAgainCutsNoWaitShort) {
+  const fs::path dir = test::fresh_dir("data");
+  OtherProgram other(OtherProgram::Job{[dir] {
+                                         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                                         for (int taken = 0; taken < 20 || std::chrono::steady_clock::now() < until;
+                                              ++taken) {
+                                           FolderLock reading;
+                                           std::string why;
+                                           if (!reading.take(dir, Use::Read, &why)) return false;
+                                           if (taken == 0) OtherProgram::step("reading");
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a set read
+                                         }
+                                         return true;
+                                       },
+                                       "reading"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  const test::ShortWaits waits(20000);
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  FolderLock writing;
+  std::string why;
+  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  set_save_wait_notice(nullptr);
+  writing.release();
+  EXPECT_TRUE(other.let_go());
 }
 
 TEST(FolderLock, ABoxLetsReadLocksGoAndWriteLocksStay) {
