@@ -184,7 +184,9 @@ bool waits_told(const std::vector<bool>& told) {
 TEST_F(BesideALiveSave, WaitsForItOnceAndRefusesInTheFoldersBusyWords) {
   file_guard_testing::save_wait_ms = 100;
   const std::string busy = data_folder_busy();
-  const std::string refused_close = "Set kaydedilemedi! : " + busy + "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
+  // Kapat settles before its questions: the refusal of that settling, once
+  // the user asked to save.
+  const std::string refused_close = "Set kaydedilemedi: " + busy;
   for (const char* stop : {"io 1", "intent", "new BR3.QXD", "commit", "put BR1.QXD", "put BR3.QXD", "clean", "done"}) {
     SCOPED_TRACE(std::string("the other program stopped at ") + stop);
     restore();

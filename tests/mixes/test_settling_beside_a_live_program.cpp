@@ -347,7 +347,8 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
   });
   const auto stopped_program = [](const std::vector<std::string>& boxes) {
     return std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
-      return b.starts_with("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.");
+      return b.starts_with("Bir program (bu programın önceki bir çalışması ya da başka bir program) bir işlemin "
+                           "ortasında kapanmıştı.");
     });
   };
   enum class Action { FormulaOpen, Kaydet, Kapat };
