@@ -19,6 +19,7 @@ namespace zeva {
 
 namespace folder_lock_testing {
 std::function<void(const std::string& what)> step;
+std::function<void(const std::string& box)> box_under_write_lock;
 } // namespace folder_lock_testing
 
 // The lock of one folder as this thread holds it, and the FolderLocks that lean on it.

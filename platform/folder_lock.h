@@ -125,6 +125,10 @@ bool writes_folder(const std::filesystem::path& folder);
 bool writes_any_folder();
 
 namespace folder_lock_testing {
+// When set, told of every box shown (show_box) while this thread holds a
+// folder's write lock: a change that would keep another program waiting for
+// as long as the user takes to answer. The tests fail on it.
+extern std::function<void(const std::string& box)> box_under_write_lock;
 // When set, told of each folder lock this thread has just taken ("read
 // <folder>", "write <folder>") and let go ("free <folder>").
 extern std::function<void(const std::string& what)> step;

@@ -29,6 +29,8 @@ bool has_button(MsgButtons buttons, MsgAnswer a) {
 MessageService& messages() { return *current(); }
 
 MsgAnswer show_box(const MessageBoxRequest& box) {
+  if (folder_lock_testing::box_under_write_lock && writes_any_folder())
+    folder_lock_testing::box_under_write_lock(box.text);
   const FolderReadsYield yield;
   return messages().show(box);
 }

@@ -3,6 +3,7 @@
 // allowance and refused in a save's words; readers share it; one thread
 // leans on its own lock; a box lets read locks go; the lock file is the
 // programs' own, made and removed by its holders.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
+#include "platform/message_service.h"
 #include "support/other_program.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
@@ -258,6 +260,22 @@ TEST(FolderLock, WhatStandsAtItsNameIsNotTakenForItsOwn) {
   // A folder that is not there has nothing to change, and needs no lock.
   EXPECT_TRUE(lock.take(dir / "yok", Use::Write, &why));
   EXPECT_FALSE(lock.held());
+}
+
+// The tests' own guard of the rule that no box waits for the user while a
+// change holds a folder's write lock: such a box fails the running test.
+TEST(FolderLock, ABoxShownUnderAWriteLockFailsTheTest) {
+  const fs::path dir = test::fresh_dir("data");
+  FolderLock writing;
+  std::string why;
+  ASSERT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  EXPECT_NONFATAL_FAILURE(show_box(box_request(nullptr, "Uyarı...", "Kaydedilsin mi?", MsgIcon::Question,
+                                               MsgButtons::YesNo)),
+                          "a box shown while a folder's write lock is held: Kaydedilsin mi?");
+  writing.release();
+  FolderLock reading;
+  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  show_box(box_request(nullptr, "Uyarı...", "Kaydedilsin mi?", MsgIcon::Question, MsgButtons::YesNo));
 }
 
 TEST(FolderLock, SeveralFoldersAreTakenInTheOrderOfTheirPaths) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,11 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
 void fresh_session_per_test() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
+  // No box waits for the user while a change holds a folder's write lock.
+  folder_lock_testing::box_under_write_lock = [](const std::string& box) {
+    if (::testing::UnitTest::GetInstance()->current_test_info())
+      ADD_FAILURE() << "a box shown while a folder's write lock is held: " << box;
+  };
 }
 
 void stamp_one_time() {
