@@ -12,6 +12,7 @@
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 
@@ -83,16 +84,46 @@ bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure) {
   return true;
 }
 
+namespace {
+
+// The open farm table's records with a code, and whether it holds one without.
+std::pair<int, bool> farms_and_blanks(DBSERVERR& farms) {
+  std::pair<int, bool> found{0, false};
+  for (farms.go_top(); !farms.eof(); farms.skip()) {
+    if (is_blank(farms.get_text("OPERCODE"))) found.second = true;
+    else ++found.first;
+  }
+  return found;
+}
+
+} // namespace
+
 bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
   FolderSet& f = folder_set();
+  const std::filesystem::path table = f.DATAROOT / kFarmTable;
+  // What is written here (a table made, records without a code packed away)
+  // is a change of the farm table's folder, made by its one writer, which is
+  // taken before the table is opened; a folder another program's change holds
+  // past the wait is only read now.
+  FolderLock writing;
   // Made only where nothing is; anything else under the name is refused by the opener.
-  if (!name_taken(f.DATAROOT / kFarmTable) && !CREAISLETMELERDBF(texts, failure)) return false;
+  if (!name_taken(table) && writing.take(f.DATAROOT, FolderLock::Use::Write, nullptr) && !name_taken(table) &&
+      !CREAISLETMELERDBF(texts, failure))
+    return false;
   // A table that could not be read tells nothing of the farms: MOREFARMS stays.
   if (!IDSERVEROPEN(failure)) return true;
+  if (const auto [coded, blanks] = farms_and_blanks(*servers().FARMSERVER); !writing.held() && blanks) {
+    servers().FARMSERVER.reset();
+    if (!writing.take(f.DATAROOT, FolderLock::Use::Write, nullptr) || !IDSERVEROPEN(failure)) {
+      servers().FARMSERVER.reset();
+      f.MOREFARMS = coded > 1;  // as read, left as it is
+      return true;
+    }
+  }
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(false);
   int marked = 0;
-  for (farms.go_top(); !farms.eof(); farms.skip()) {
+  for (farms.go_top(); writing.held() && !farms.eof(); farms.skip()) {
     if (is_blank(farms.get_text("OPERCODE"))) {
       farms.delete_record();
       if (farms.deleted()) ++marked;

@@ -2,7 +2,10 @@
 // feed-code tables.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
@@ -10,7 +13,9 @@
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
 #include "tables_fixture.h"
+#include "platform/folder_lock.h"
 #include "support/short_waits.h"
+#include "support/test_env.h"
 
 namespace zeva {
 namespace {
@@ -91,6 +96,34 @@ TEST_F(FarmTable, StartUpDropsBlankCodesAndCountsFarms) {
     EXPECT_EQ(t.reccount(), c.left);
     for (t.go_top(); !t.eof(); t.skip()) EXPECT_FALSE(trim(t.get_text("OPERCODE")).empty());
   }
+}
+
+// The farm table is changed (made, its records without a code packed away)
+// only by the one writer of its folder: while another program changes that
+// folder past the wait, the start reads the table and changes nothing.
+TEST_F(FarmTable, WhileAnotherProgramChangesItsFolderTheTableIsOnlyRead) {
+  farm_rows({"Temel", "", "CIFTLIK"});
+  const std::string before = test::read_file(farms());
+  std::atomic<bool> held = false, done = false;
+  std::thread other([&] {
+    FolderLock lock;
+    std::string why;
+    held = lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &why);
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  {
+    const test::ShortWaits waits(50);
+    EXPECT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
+  }
+  done = true;
+  other.join();
+  EXPECT_TRUE(folder_set().MOREFARMS);
+  EXPECT_EQ(test::read_file(farms()), before) << "nothing packed";
+  EXPECT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
+  DbfTable t;
+  ASSERT_TRUE(t.open(farms()));
+  EXPECT_EQ(t.reccount(), 2u) << "packed by the next start";
 }
 
 TEST_F(FarmTable, RecordsDeletedEarlierAreNotPackedAndStillCount) {
