@@ -237,7 +237,7 @@ MsgAnswer Program::answer(const MessageBoxRequest& box) {
   const std::string& t = box.text;
   if (box.buttons == MsgButtons::Ok) {
     const char* what = "other";
-    if (box.title == "Bilgi..." && t.rfind("Program bir önceki çalışmasında bir işlemin ortasında kapanmıştı.", 0) == 0)
+    if (box.title == "Bilgi..." && t.substr(0, t.find('\r')).ends_with("bir işlemin ortasında kapanmıştı."))
       what = "stopped";
     else if (box.title == "Bilgi..." && (has(t, "sonuçlandırıldı") || has(t, "sonuçlanmadı") || has(t, "temizliği")))
       what = "settled";
@@ -257,7 +257,7 @@ MsgAnswer Program::answer(const MessageBoxRequest& box) {
     what = "changed";
     a = chance(0.5) ? MsgAnswer::Yes : MsgAnswer::No;
     if (a == MsgAnswer::No && in_save_) declined_ = true;
-  } else if (has(t, "okunamadı!") && has(t, "devam edilsin mi?")) {
+  } else if (has(t, "okunamadı") && has(t, "devam edilsin mi?")) {
     // A formula of the set that cannot be read now (open in the other
     // program's window): the set opened without it, or not at all.
     what = "unread_formula";
