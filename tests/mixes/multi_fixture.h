@@ -84,7 +84,7 @@ protected:
   static formula::FormulaIngredient& ingredient(formula::Formula& f, const std::string& name) {
     const long i = f.find_ingredient(name);
     EXPECT_GE(i, 0) << name;
-    return f.ingredients[std::size_t(std::max(0L, i))];
+    return f.ingredients.at(std::size_t(std::max(0L, i)));  // throws, failing the test, when absent
   }
 
   void three_formulas() {

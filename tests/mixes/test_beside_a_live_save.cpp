@@ -696,8 +696,10 @@ TEST_F(BesideALiveSave, ATemporaryNotYetLockedIsNoSaveCutOff) {
 // which begins while this program asks "Dosyası mevcut!" and is held before it
 // puts that formula, past its commit point. Let go on while this Farklı Kaydet
 // waits, its save of the formula is asked about before it is written over; killed
-// there instead, it is settled here first and told, then asked about. Hayır
-// leaves the other program's formula, and the Farklı Kaydet is not said to be done.
+// there instead, it is settled here first and told, then asked about; ended
+// whole while the question was open, it is asked about too (the user agreed to
+// write over the file as it was). Hayır leaves the other program's formula, and
+// the Farklı Kaydet is not said to be done.
 TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutItsSave) {
   file_guard_testing::save_wait_ms = 20000;
   set_formula("BR4.QXD", 1, 22.0, "BR-4");
@@ -706,15 +708,24 @@ TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutIts
   overwrite_answered_hayir(&asked);
   std::vector<std::string> statuses;
   sm().hooks.status = [&](const std::string& text) { statuses.push_back(text); };
-  for (const bool killed : {false, true}) {
-    SCOPED_TRACE(killed ? "killed while this Farklı Kaydet waits" : "let go on while this Farklı Kaydet waits");
+  enum class Other { GoesOnDuringTheWait, KilledDuringTheWait, EndsDuringTheQuestion };
+  for (const Other how : {Other::GoesOnDuringTheWait, Other::KilledDuringTheWait, Other::EndsDuringTheQuestion}) {
+    const bool killed = how == Other::KilledDuringTheWait, waits = how != Other::EndsDuringTheQuestion;
+    SCOPED_TRACE(killed  ? "killed while this Farklı Kaydet waits"
+                 : waits ? "let go on while this Farklı Kaydet waits"
+                         : "ended whole while this Farklı Kaydet asked");
     restore();
     const auto other = other_program("put BR1.QXD");
     ASSERT_TRUE(sm().DOOPENFILE_SB(br4.string())) << testing::PrintToString(box_texts());
     const AskFn ask = sm().hooks.ask;
     bool begun = false;
     sm().hooks.ask = [&](const Notice& question, MsgButtons buttons) {
-      if (question.text.starts_with("BR1.QXD Dosyası mevcut!")) begun = other->begin();
+      if (question.text.starts_with("BR1.QXD Dosyası mevcut!")) {
+        begun = other->begin();
+        if (!waits) {
+          EXPECT_TRUE(other->let_go()) << "its save went through";
+        }
+      }
       return ask(question, buttons);
     };
     let_go_on_wait = [&] {
@@ -730,7 +741,7 @@ TEST_F(BesideALiveSave, AFarkliKaydetOntoAFormulaAnotherProgramSavesAsksAboutIts
     let_go_on_wait = nullptr;
     sm().hooks.ask = ask;
     EXPECT_TRUE(begun);
-    EXPECT_EQ(told, kOneWait);
+    EXPECT_EQ(told, waits ? kOneWait : std::vector<bool>{});
     EXPECT_EQ(asked, std::vector<fs::path>{"BR1.QXD"});
     const std::vector<std::string> boxes = box_texts();
     ASSERT_FALSE(boxes.empty());
