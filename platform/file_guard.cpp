@@ -503,9 +503,13 @@ bool wait_for_other_saves(const std::function<bool()>& over) {
 }
 
 void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>& attempt) {
-  const auto grace = wait_now() + kOpenGrace;
+  // The moment an open lock alone is tried again counts from the last look
+  // that found a save there: a save that ends and then closes its file lets go
+  // of its open lock a moment after its save lock.
+  auto grace = wait_now() + kOpenGrace;
   wait_for_other_saves([&] {
     const std::optional<HeldElsewhere> held = attempt();
+    if (held && *held != HeldElsewhere::Open) grace = wait_now() + kOpenGrace;
     return !held || (*held == HeldElsewhere::Open && wait_now() >= grace);
   });
 }

@@ -301,6 +301,27 @@ TEST_F(FileGuardTest, AnOpenThereThatEndsWithinAMomentIsNoRefusal) {
   }
 }
 
+// A save that ends and then closes its file lets go of its open lock a moment
+// after its save lock: however long its save was waited for, that moment is
+// tried again, not refused as the file open there.
+TEST_F(FileGuardTest, ASaveThatEndsAndClosesItsFileIsNoRefusalHoweverLongItWasWaitedFor) {
+  using U = FileGuard::Use;
+  file_guard_testing::save_wait_ms = 5000;
+  OtherProgram opened({file}, U::Shared, false);
+  OtherProgram saving({file}, U::Shared, true);
+  ASSERT_TRUE(opened.there());
+  ASSERT_TRUE(saving.there());
+  bool saved = false, closed = false;
+  const test::WaitTime time([&](std::chrono::milliseconds taken) {
+    if (!saved && taken >= std::chrono::milliseconds(1000)) saved = saving.let_go();
+    else if (saved && !closed && taken >= std::chrono::milliseconds(1060)) closed = opened.let_go();
+  });
+  FileGuard guard;
+  std::string why;
+  EXPECT_TRUE(guard.attach(file, U::Alone, &why)) << why;
+  EXPECT_TRUE(saved && closed);
+}
+
 TEST_F(FileGuardTest, AFolderPutBackFromACopyIsSavedWithoutAQuestionAndLeavesNoLockFile) {
   using U = FileGuard::Use;
   const fs::path lock = FileGuard::lock_file_of(file);
