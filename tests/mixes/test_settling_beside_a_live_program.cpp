@@ -366,8 +366,12 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
     std::vector<std::string> stops = {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD",
                                       "save lock MILL.QEN"};
     for (int n = 1; n <= 60; ++n) stops.push_back("io " + std::to_string(n));
+    // The file calls come in order: past the first that the settling does not
+    // make while it holds the record, no later one holds it either.
+    bool past_the_record = false;
     for (const std::string& stop : stops)
       for (const bool killed : {false, true}) {
+        if (past_the_record) break;
         SCOPED_TRACE(std::string(action == Action::FormulaOpen ? "a formula's open" :
                                  action == Action::Kaydet      ? "Kaydet"
                                                                : "Kapat") +
@@ -384,8 +388,10 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
               };
             }});
         ASSERT_TRUE(other.there());
-        if (!other.begin()) continue;  // no such step
-        if (!holds_a_record(data_folder())) continue;
+        if (!other.begin() || !holds_a_record(data_folder())) {
+          past_the_record = stop.starts_with("io ");
+          continue;  // no such step, or one past the record's removal
+        }
         held_at.insert(stop);
         on_wait = [&] {
           if (!killed) other.go();
@@ -423,6 +429,7 @@ TEST_F(SettlingBesideALiveProgram, ASettlingHeldAtEachStepIsWaitedForOrEndedHere
         EXPECT_FALSE(holds_a_record(data_folder()));
         on_wait = nullptr;
       }
+    EXPECT_TRUE(past_the_record) << "held up to the record's removal";
   }
   for (const char* lock : {"save lock BR1.QXD", "save lock BR2.QXD", "save lock BR3.QXD", "io 1"})
     EXPECT_TRUE(held_at.count(lock)) << lock;
