@@ -13,9 +13,10 @@ dir=${ZEVA_BUILD_DIR:-build}
 if [ "$step" != run ]; then
   scripts/install-deps.sh
   type=RelWithDebInfo
-  # -Og with line tables only: a third less compile time than -O1, in both builds, and the
-  # tests run about as fast (under the sanitizers the checks, not the optimisation, set the pace).
-  flags="-Og -g1"
+  # -Og with line tables only (ZEVA_DEBUG_INFO=-g0: none): a third less compile time than -O1,
+  # in both builds, and the tests run about as fast (under the sanitizers the checks, not the
+  # optimisation, set the pace).
+  flags="-Og ${ZEVA_DEBUG_INFO:--g1}"
   [ "$san" = 1 ] && type=Debug
   # The benchmarks are built where they are run (scripts/run.sh builds them in build-release/,
   # or by hand); ZEVA_BUILD_BENCH=ON builds them here too. Unity batches (one per target)
