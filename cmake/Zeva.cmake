@@ -25,11 +25,13 @@ set(ZEVA_QT_PCH <QApplication> <QWidget> <QLabel> <QLineEdit> <QPushButton> <QCo
 
 # The standard headers most sources include, precompiled once for the libraries without Qt:
 # parsed once, not again for each source a file-by-file build (or CI's parse-alone) compiles.
-# (Added to the Qt and GoogleTest headers' sets too, they made every batch that loads those
-# slower than the parses they spared.)
 set(ZEVA_STD_PCH <string> <vector> <functional> <algorithm> <filesystem> <memory> <optional>
     <fstream> <cmath> <string_view> <chrono> <map> <cstdio> <cstdlib> <cstdint> <sstream>
     <utility> <thread> <set> <atomic> <system_error> <cstring> <array> <mutex>)
+# The few of them that many windows and tests include and the Qt and GoogleTest headers do not
+# bring in. (All of them added to those sets made every batch loading them slower than the
+# parses they spared.)
+set(ZEVA_STD_EXTRA_PCH <filesystem> <thread> <chrono> <fstream> <functional> <optional>)
 
 # zeva_library(<target> <folder> [QT] [DEPS ...])
 # A static library of the folder's *.cpp files (not its sub-folders). A folder
@@ -47,7 +49,7 @@ function(zeva_library target dir)
     target_link_libraries(${target} PUBLIC ${Z_DEPS})
     if(Z_QT)
       target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::PrintSupport)
-      zeva_shared_pch(${target} qt_library ${ZEVA_QT_PCH})
+      zeva_shared_pch(${target} qt_library ${ZEVA_QT_PCH} ${ZEVA_STD_EXTRA_PCH})
     else()
       set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF)
       zeva_shared_pch(${target} library ${ZEVA_STD_PCH})
@@ -79,12 +81,12 @@ function(zeva_tests name dir)
   add_executable(${name} ${srcs})
   if(Z_QT)
     target_link_libraries(${name} PRIVATE zeva_testsupport_qt ${Z_DEPS})
-    zeva_shared_pch(${name} qt_test <gtest/gtest.h> ${ZEVA_QT_PCH} <QTest>)
+    zeva_shared_pch(${name} qt_test <gtest/gtest.h> ${ZEVA_QT_PCH} <QTest> ${ZEVA_STD_EXTRA_PCH})
     set(env "QT_QPA_PLATFORM=offscreen")
   else()
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(${name} PRIVATE zeva_testsupport ${Z_DEPS})
-    zeva_shared_pch(${name} test <gtest/gtest.h>)
+    zeva_shared_pch(${name} test <gtest/gtest.h> ${ZEVA_STD_EXTRA_PCH})
     set(env "")
   endif()
   if(NOT Z_SHARDS)
