@@ -450,11 +450,13 @@ TEST_F(UpdateWindow, WhatTheWorkerReportsDuringAWaitShowsOnceTheWaitIsOver) {
   QObject::connect(w.FTPBAR(), &QProgressBar::valueChanged, &w, [&](int value) { bar.push_back(value); });
   QSignalSpy idle(&w, &FTPWIN::idle);
 
+  // A status word of the connection, handed over from another thread before
+  // the download's work begins, so that it comes before the download's own.
+  std::thread([&w] { dynamic_cast<MYFTP*>(w.session())->INTERNETSTATUS(41); }).join();
   QTest::mouseClick(w.FTPGUNCELLE_BUTTON, Qt::LeftButton);
   ASSERT_TRUE(w.busy());
   bar.clear();
   const QString status = w.FTPSTATUS()->text();
-  std::thread([&w] { dynamic_cast<MYFTP*>(w.session())->INTERNETSTATUS(41); }).join();
   const fs::path downloaded = downloads / kSetupFileName;
   std::vector<QString> shown;
   int rounds_after = 0;
