@@ -10,6 +10,7 @@
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_attributes.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "common/string_utils.h"
 
@@ -103,7 +104,7 @@ bool SFDELETE(const fs::path& table) {
     if (fa.DWATTRIBUTES != kInvalidFileAttributes &&
         fa.CATTRIBUTES.find_first_of("HR") != std::string::npos)
       FACLEARRO(f);
-    if (::unlink(f.c_str()) != 0 && errno != ENOENT) ok = false;
+    if (!unlink_file(f) && errno != ENOENT) ok = false;
   }
   return ok && !exists_no_follow(find_existing_path(table));
 }
@@ -114,7 +115,7 @@ bool SFDELETEX(const fs::path& path) {
   if (!fs::is_regular_file(fs::symlink_status(f, ec)) && !fs::is_symlink(fs::symlink_status(f, ec))) return false;
   FILEATTRIBUTES fa(f);
   if (fa.CATTRIBUTES.find_first_of("HR") != std::string::npos) FACLEARRO(f);
-  return ::unlink(f.c_str()) == 0;
+  return unlink_file(f);
 }
 
 bool SFCOPY(const fs::path& source, const fs::path& target) {
@@ -132,7 +133,7 @@ bool SFCOPY(const fs::path& source, const fs::path& target) {
     } else {
       // A stale index left beside the new table would not match it.
       fs::path stale = find_existing_path(to);
-      if (exists_no_follow(stale) && ::unlink(stale.c_str()) != 0) return false;
+      if (exists_no_follow(stale) && !unlink_file(stale)) return false;
     }
   }
   return true;
@@ -158,7 +159,7 @@ bool DELETEFILES(const fs::path& folder, const std::vector<std::string>& names) 
   if (folder.empty()) return false;
   for (const auto& n : names) {
     if (n.empty() || n.find('/') != std::string::npos || n == "." || n == "..") return false;
-    if (::unlink((folder / n).c_str()) != 0) return false;
+    if (!unlink_file(folder / n)) return false;
   }
   return true;
 }

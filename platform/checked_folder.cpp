@@ -163,6 +163,10 @@ bool CheckedFolder::has_file(const std::string& name) const {
 
 bool CheckedFolder::remove_file(const std::string& name) const {
   if (fd_ < 0 || !is_plain_file_name(name)) return false;
+  if (const int e = guarded(io_testing::Step::Remove, path_ / name)) {
+    errno = e;
+    return false;
+  }
   return ::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 

@@ -13,6 +13,7 @@ namespace zeva {
 
 namespace io_testing {
 std::function<int(Step step, const fs::path& file)> fault;
+std::function<int(Step step, const fs::path& file)> guard;
 std::function<std::time_t()> clock;
 
 fs::path file_of(int fd) {
@@ -22,9 +23,15 @@ fs::path file_of(int fd) {
 }
 } // namespace io_testing
 
+int io_step(io_testing::Step step, const fs::path& file) {
+  if (io_testing::guard)
+    if (const int e = io_testing::guard(step, file)) return e;
+  return io_testing::fault ? io_testing::fault(step, file) : 0;
+}
+
 namespace {
 int injected(io_testing::Step step, int fd) {
-  return io_testing::fault ? io_testing::fault(step, io_testing::file_of(fd)) : 0;
+  return io_testing::guard || io_testing::fault ? io_step(step, io_testing::file_of(fd)) : 0;
 }
 } // namespace
 
@@ -84,31 +91,37 @@ bool sync_folder(const fs::path& folder) {
 }
 
 bool rename_file(const fs::path& from, const fs::path& to) {
-  if (io_testing::fault) {
-    if (int e = io_testing::fault(io_testing::Step::Rename, to)) {
-      errno = e;
-      return false;
-    }
+  if (const int e = io_step(io_testing::Step::Rename, to)) {
+    errno = e;
+    return false;
   }
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const fs::path& shown) {
-  if (io_testing::fault) {
-    if (int e = io_testing::fault(io_testing::Step::Rename, shown)) {
-      errno = e;
-      return false;
-    }
+  if (const int e = io_step(io_testing::Step::Rename, shown)) {
+    errno = e;
+    return false;
   }
   return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0;
 }
 
+int guarded(io_testing::Step step, const fs::path& file) {
+  return io_testing::guard ? io_testing::guard(step, file) : 0;
+}
+
+bool unlink_file(const fs::path& file) {
+  if (const int e = guarded(io_testing::Step::Remove, file)) {
+    errno = e;
+    return false;
+  }
+  return ::unlink(file.c_str()) == 0;
+}
+
 bool remove_file_at(int dirfd, const std::string& name, const fs::path& shown) {
-  if (io_testing::fault) {
-    if (int e = io_testing::fault(io_testing::Step::Remove, shown)) {
-      errno = e;
-      return false;
-    }
+  if (const int e = io_step(io_testing::Step::Remove, shown)) {
+    errno = e;
+    return false;
   }
   return ::unlinkat(dirfd, name.c_str(), 0) == 0;
 }

@@ -29,6 +29,9 @@ bool rename_file(const std::filesystem::path& from, const std::filesystem::path&
 // hears `shown`, the target's full path); false with errno set.
 bool rename_file_at(int dirfd, const std::string& from, const std::string& to, const std::filesystem::path& shown);
 
+// unlink(2) of a file by path, asking only the tests' guard (io_testing::guard);
+// false with errno set.
+bool unlink_file(const std::filesystem::path& file);
 // unlinkat(2) of a file of an open folder, through the same seam (which hears
 // `shown`); false with errno set.
 bool remove_file_at(int dirfd, const std::string& name, const std::filesystem::path& shown);
@@ -74,6 +77,10 @@ enum class Step { Write, Sync, Rename, Remove };
 // When set, asked before every write, sync and rename of the file layer; a
 // non-zero answer is the errno that step fails with.
 extern std::function<int(Step step, const std::filesystem::path& file)> fault;
+// The same, asked first, for the tests' guard that no file of a folder whose
+// files change together is written outside a change of it (set by the test
+// programs: platform/folder_lock.h, folder_lock_testing::check_write).
+extern std::function<int(Step step, const std::filesystem::path& file)> guard;
 // Writes know their descriptor only; this names the file a descriptor is open on
 // for the seam ("" when unknown).
 std::filesystem::path file_of(int fd);
@@ -82,5 +89,11 @@ std::filesystem::path file_of(int fd);
 // midnight.
 extern std::function<std::time_t()> clock;
 } // namespace io_testing
+
+// Asks the tests' seams (io_testing::guard, then io_testing::fault) about a
+// step of the file layer: the errno it is to fail with, or 0. guarded() asks
+// the guard alone (for steps outside the file layer's own functions).
+int io_step(io_testing::Step step, const std::filesystem::path& file);
+int guarded(io_testing::Step step, const std::filesystem::path& file);
 
 } // namespace zeva

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/checked_folder.h"
@@ -20,6 +22,9 @@ namespace zeva {
 namespace folder_lock_testing {
 std::function<void(const std::string& what)> step;
 std::function<void(const std::string& box)> box_under_write_lock;
+std::function<int(const fs::path& lock, bool opening)> fault;
+std::function<bool(const fs::path& folder)> unit_folder;
+std::function<bool(const std::string& what)> unlocked_write;
 } // namespace folder_lock_testing
 
 // The lock of one folder as this thread holds it, and the FolderLocks that lean on it.
@@ -39,6 +44,31 @@ constexpr const char* kLockName = ".~klasor.lock";
 
 // This thread's folder locks: another thread is another program to them.
 thread_local std::vector<std::unique_ptr<FolderHold>> holds;
+
+// For the tests' guard of writes (folder_lock_testing::check_write): the
+// folders this program has locked, and whether this thread plays someone
+// outside the programs.
+// A folder by its identity and its path, so that a folder removed and another
+// made with its inode number is not taken for it.
+struct LockedFolder {
+  dev_t device;
+  ino_t inode;
+  std::string path;
+  bool operator==(const LockedFolder&) const = default;
+};
+std::mutex locked_mutex;
+std::vector<LockedFolder> locked_folders;
+thread_local int outside_writes = 0;
+
+std::string folder_key(const fs::path& folder) { return (folder.lexically_normal() / "").parent_path().string(); }
+
+void note_locked(const struct stat& st, const fs::path& folder) {
+  if (!folder_lock_testing::unlocked_write) return;
+  const std::lock_guard guard(locked_mutex);
+  const LockedFolder key{st.st_dev, st.st_ino, folder_key(folder)};
+  if (std::find(locked_folders.begin(), locked_folders.end(), key) == locked_folders.end())
+    locked_folders.push_back(key);
+}
 
 void tell(const std::string& what, const fs::path& folder) {
   if (folder_lock_testing::step) folder_lock_testing::step(what + " " + folder.string());
@@ -68,11 +98,47 @@ std::string busy_text(const fs::path& folder, bool retried) {
   return folder.string() + " klasöründe başka bir program kaydediyor" + (retried ? "." : "; biraz sonra tekrar deneyiniz.");
 }
 
+// Whether this user may make and remove files in the folder (open at `dirfd`).
+bool writable_folder(int dirfd, const fs::path& folder) {
+  return dirfd == AT_FDCWD ? ::access(folder.c_str(), W_OK | X_OK) == 0
+                           : ::faccessat(dirfd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Why a lock file that stands there cannot be opened for writing, and what to do.
+std::string unopenable_text(int dirfd, const char* at_name, const fs::path& folder, const fs::path& lock) {
+  std::string whose;
+  if (struct stat st {}; ::fstatat(dirfd, at_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    whose = st.st_uid == ::geteuid() ? std::string(" (izinleri ") + mode + ")"
+                                     : " (başka bir kullanıcının, izinleri " + std::string(mode) + ")";
+  }
+  return folder.string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock.string() + whose +
+         " bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü kullanan programlar "
+         "kapalıyken kilit dosyasını siliniz (ya da herkesin yazabileceği hale getiriniz) ve yeniden deneyiniz.";
+}
+
+// Why a file system offers no locks, and what to do.
+std::string no_locks_text(const fs::path& folder) {
+  return folder.string() + " klasörü kilitlenemedi: klasörün bulunduğu dosya sistemi, iki programın aynı anda "
+                           "yazmasını önleyen dosya kilitlerini desteklemiyor (bazı ağ klasörleri gibi), bu yüzden "
+                           "klasörde değişiklik yapılamaz. Verileri yerel bir diskteki bir klasöre taşıyınız.";
+}
+
+bool no_locks(int err) { return err == ENOLCK || err == EINVAL || err == EOPNOTSUPP; }
+
+int injected(const fs::path& lock, bool opening) {
+  return folder_lock_testing::fault ? folder_lock_testing::fault(lock, opening) : 0;
+}
+
 // The lock file of `folder` (open at `dirfd`, or AT_FDCWD) opened and locked
 // for `type` into *fd (-1: none needed), waited for within the thread's
-// allowance; false with *error when another program's change does not end in
-// time or the lock file cannot be had.
-bool lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd, std::string* error) {
+// allowance. Held or NoneNeeded; else Busy when another program's change did
+// not end in time, CannotLock when the lock file cannot be had however long
+// it is waited for, with *error saying why.
+FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd,
+                            std::string* error) {
+  using Taken = FolderLock::Taken;
   const fs::path lock = FolderLock::lock_file_of(folder);
   const char* at_name = dirfd == AT_FDCWD ? lock.c_str() : kLockName;
   *fd = -1;
@@ -89,22 +155,32 @@ bool lock_file(int dirfd, const fs::path& folder, short type, bool retried, int*
                   not_a_file_text(there.st_mode) + " var: " + lock.string() + ". Onu siliniz ya da adını değiştiriniz.";
         return true;
       }
-      int at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      int at = -1;
+      if (const int e = injected(lock, true)) errno = e;
+      else at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
       if (at < 0 && errno == ENOENT) {
         at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (at < 0 && errno == EEXIST) continue;
+        // Every user who may write the folder may lock it, whatever the umask
+        // of the program that made the lock file.
+        if (at >= 0) ::fchmod(at, 0666);
       }
       if (at < 0) {
-        // Where no lock file can be made nothing can be written either, by any program.
-        if (errno == EROFS || errno == EACCES) return true;
-        failure = folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno);
+        const int err = errno;
+        // Where this user can write nothing, no change of this program's is
+        // made, and none needs a lock. Where the folder can be written, a lock
+        // file that cannot be opened for writing stops every change.
+        if (err == EROFS || (err == EACCES && !writable_folder(dirfd, folder))) return true;
+        failure = err == EACCES || err == EPERM ? unopenable_text(dirfd, at_name, folder, lock)
+                                                : folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
         return true;
       }
-      if (!lock_byte(at, type)) {
-        const int err = errno;
+      if (const int e = injected(lock, false); e || !lock_byte(at, type)) {
+        const int err = e ? e : errno;
         ::close(at);
         if (refused_now(err)) return false;
-        failure = folder.string() + ": " + os_error_text(err);
+        failure = no_locks(err) ? no_locks_text(folder)
+                                : folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
         return true;
       }
       struct stat held {}, now {};
@@ -119,11 +195,13 @@ bool lock_file(int dirfd, const fs::path& folder, short type, bool retried, int*
   };
   if (!wait_for_other_saves(taken)) {
     if (error) *error = busy_text(folder, retried);
-    return false;
+    return Taken::Busy;
   }
-  if (failure.empty()) return true;
-  if (error) *error = failure;
-  return false;
+  if (!failure.empty()) {
+    if (error) *error = failure;
+    return Taken::CannotLock;
+  }
+  return *fd >= 0 ? Taken::Held : Taken::NoneNeeded;
 }
 
 // The last holder of a lock file removes it, when no other program holds it
@@ -142,6 +220,7 @@ void close_lock_file(int fd, const fs::path& folder) {
 FolderLock::FolderLock(FolderLock&& other) noexcept
     : hold_(std::exchange(other.hold_, nullptr)),
       breaks_(other.breaks_),
+      taken_(other.taken_),
       use_(other.use_),
       folder_(std::move(other.folder_)) {}
 
@@ -150,11 +229,14 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     release();
     hold_ = std::exchange(other.hold_, nullptr);
     breaks_ = other.breaks_;
+    taken_ = other.taken_;
     use_ = other.use_;
     folder_ = std::move(other.folder_);
   }
   return *this;
 }
+
+bool FolderLock::held() const { return hold_ && hold_->fd >= 0; }
 
 fs::path FolderLock::lock_file_of(const fs::path& folder) { return folder / kLockName; }
 
@@ -175,6 +257,7 @@ bool FolderLock::take(const CheckedFolder& folder, Use use, std::string* error, 
   if (!folder.is_open()) {
     release();
     folder_ = folder.path();
+    taken_ = Taken::NoneNeeded;
     return true;
   }
   return take_at(folder.fd(), folder.path(), use, error, retried);
@@ -184,14 +267,20 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
   release();
   folder_ = folder;
   use_ = use;
+  taken_ = Taken::NoneNeeded;
   struct stat st {};
   const bool there = dirfd == AT_FDCWD ? ::stat(folder.c_str(), &st) == 0 : ::fstat(dirfd, &st) == 0;
   if (!there || !S_ISDIR(st.st_mode)) return true;  // nothing there to change
   const short type = use == Use::Write ? F_WRLCK : F_RDLCK;
+  const auto failed = [&](Taken how) {
+    taken_ = how;
+    return false;
+  };
   if (FolderHold* h = held_by_thread(st)) {
     // One a box let go and that could not be had again is taken afresh.
     if (h->lost) {
-      if (!lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error)) return false;
+      const Taken t = lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error);
+      if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
     // A read lock held by this thread becomes a write lock for as long as a
@@ -200,24 +289,31 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
     // as for a box, so that neither waits for the other's.
     if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !lock_byte(h->fd, F_WRLCK)) {
       if (!refused_now(errno)) {
-        if (error) *error = folder.string() + ": " + os_error_text(errno);
-        return false;
+        if (error)
+          *error = no_locks(errno) ? no_locks_text(folder)
+                                   : folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno) + ".";
+        return failed(Taken::CannotLock);
       }
       close_lock_file(h->fd, folder);
       h->fd = -1;
       h->lost = true;
       ++h->breaks;
       tell("yield", folder);
-      if (!lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error)) return false;
+      const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error);
+      if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
     ++(use == Use::Write ? h->writers : h->readers);
     hold_ = h;
     breaks_ = h->breaks;
+    taken_ = h->fd >= 0 ? Taken::Held : Taken::NoneNeeded;
     return true;
   }
   int fd = -1;
-  if (!lock_file(dirfd, folder, type, retried, &fd, error)) return false;
+  if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error); t == Taken::Busy || t == Taken::CannotLock)
+    return failed(t);
+  note_locked(st, folder);
+  taken_ = fd >= 0 ? Taken::Held : Taken::NoneNeeded;
   auto h = std::make_unique<FolderHold>();
   h->device = st.st_dev;
   h->inode = st.st_ino;
@@ -251,7 +347,8 @@ FolderReadsYield::~FolderReadsYield() {
     // Its lock file may have gone with another program's lock meanwhile: the
     // one at its name now is locked.
     std::string ignored;
-    h->lost = !lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
+    const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
+    h->lost = t == FolderLock::Taken::Busy || t == FolderLock::Taken::CannotLock;
     if (!h->lost) tell("read", h->folder);
   }
 }
@@ -273,14 +370,14 @@ void FolderLock::release() {
 }
 
 bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<fs::path>& folders, FolderLock::Use use,
-                       std::string* error, bool retried) {
+                       std::string* error, bool retried, FolderLock::Taken* failure) {
   std::vector<std::pair<fs::path, FolderLock::Use>> each;
   for (const fs::path& folder : folders) each.emplace_back(folder, use);
-  return take_folder_locks(locks, each, error, retried);
+  return take_folder_locks(locks, each, error, retried, failure);
 }
 
 bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::pair<fs::path, FolderLock::Use>>& folders,
-                       std::string* error, bool retried) {
+                       std::string* error, bool retried, FolderLock::Taken* failure) {
   locks.clear();
   std::vector<std::pair<fs::path, FolderLock::Use>> order = folders;
   // A folder's write lock comes before its read lock, which then leans on it:
@@ -293,6 +390,7 @@ bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::pa
   locks.resize(order.size());
   for (std::size_t i = 0; i < order.size(); ++i)
     if (!locks[i].take(order[i].first, order[i].second, error, retried)) {
+      if (failure) *failure = locks[i].taken();
       locks.clear();
       return false;
     }
@@ -309,5 +407,32 @@ bool writes_folder(const fs::path& folder) {
 bool writes_any_folder() {
   return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
 }
+
+namespace folder_lock_testing {
+
+OutsideWrites::OutsideWrites() { ++outside_writes; }
+OutsideWrites::~OutsideWrites() { --outside_writes; }
+
+int check_write(io_testing::Step step, const fs::path& file) {
+  if (step == io_testing::Step::Sync || outside_writes > 0 || file.empty() || !unlocked_write) return 0;
+  const std::string name = file.filename().string();
+  // Lock files say who holds what; they are no part of what changes.
+  if (name.starts_with(".~") && name.ends_with(".lock")) return 0;
+  const fs::path folder = file.parent_path();
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  if (const FolderHold* h = held_by_thread(st); h && h->writers > 0) return 0;
+  bool unit = false;
+  {
+    const std::lock_guard guard(locked_mutex);
+    const LockedFolder key{st.st_dev, st.st_ino, folder_key(folder)};
+    unit = std::find(locked_folders.begin(), locked_folders.end(), key) != locked_folders.end();
+  }
+  if (!unit && !(unit_folder && unit_folder(folder))) return 0;
+  const char* what = step == io_testing::Step::Write ? "write" : step == io_testing::Step::Rename ? "rename" : "remove";
+  return unlocked_write(std::string(what) + " of " + file.string() + " outside a change of its folder") ? EPERM : 0;
+}
+
+} // namespace folder_lock_testing
 
 } // namespace zeva

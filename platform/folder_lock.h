@@ -31,14 +31,21 @@
 // box came between says so (FolderLock::kept) and checks again what it read.
 // A change shows no box while it holds a write lock: it asks before or after.
 //
-// A folder on a read-only disk takes no lock: nothing can be written there, by
-// this program or another. A missing folder takes none either: a change of it
-// fails by its own checks.
+// A folder that this user cannot write (a read-only disk, another user's
+// folder) takes no lock: no change of this program's can be made there. A
+// missing folder takes none either: a change of it fails by its own checks.
+// Where the folder can be written, a lock that cannot be had is never skipped:
+// the lock file is made so that every user who may write the folder can lock
+// it (mode 0666 whatever the umask), and one that still cannot be opened for
+// writing (an earlier run's of another user, a file made read-only), or a file
+// system that has no such locks, refuses with its reason and what to do.
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace zeva {
 
@@ -48,6 +55,12 @@ struct FolderHold;
 class FolderLock {
 public:
   enum class Use { Read, Write };
+  // How the last take() ended: held; none needed (nothing there, or nothing
+  // this user can write); another program's change did not end within the
+  // allowance; or the lock cannot be had however long it is waited for (the
+  // lock file cannot be opened, something else stands at its name, the file
+  // system has no locks), which the user has to mend.
+  enum class Taken { Held, NoneNeeded, Busy, CannotLock };
 
   FolderLock() = default;
   ~FolderLock() { release(); }
@@ -69,9 +82,10 @@ public:
   bool take(const CheckedFolder& folder, Use use, std::string* error, bool retried = false);
   // Lets go of what take() took.
   void release();
-  // Whether this lock stands for a lock of its folder now (false for one on a
-  // read-only disk or a missing folder, which need none).
-  bool held() const { return hold_ != nullptr; }
+  // Whether this lock holds a lock of its folder now (false for one that
+  // needed none: a read-only disk, a missing folder).
+  bool held() const;
+  Taken taken() const { return taken_; }
   // Whether the lock was held without a break since it was taken: false once
   // a box let it go meanwhile (FolderReadsYield) or a write lock of this
   // thread waited for without it, and for one not held.
@@ -88,6 +102,7 @@ private:
 
   FolderHold* hold_ = nullptr;
   unsigned breaks_ = 0;  // the hold's breaks when this lock leaned on it
+  Taken taken_ = Taken::NoneNeeded;
   Use use_ = Use::Read;
   std::filesystem::path folder_;
 };
@@ -108,14 +123,15 @@ private:
 };
 
 // The locks of several folders, taken in their one order; false with *error
-// (every lock let go) when one cannot be had.
+// (every lock let go) when one cannot be had, and *failure (when given) how.
 bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::filesystem::path>& folders,
-                       FolderLock::Use use, std::string* error, bool retried = false);
+                       FolderLock::Use use, std::string* error, bool retried = false,
+                       FolderLock::Taken* failure = nullptr);
 // The same, each folder for its own use (a backup reads the farm's folder and
 // writes the backup folder); a folder named twice is taken for writing once.
 bool take_folder_locks(std::vector<FolderLock>& locks,
                        const std::vector<std::pair<std::filesystem::path, FolderLock::Use>>& folders,
-                       std::string* error, bool retried = false);
+                       std::string* error, bool retried = false, FolderLock::Taken* failure = nullptr);
 
 // Whether this thread holds the write lock of `folder` now (or it needs none:
 // a read-only disk, a missing folder).
@@ -132,6 +148,32 @@ extern std::function<void(const std::string& box)> box_under_write_lock;
 // When set, told of each folder lock this thread has just taken ("read
 // <folder>", "write <folder>") and let go ("free <folder>").
 extern std::function<void(const std::string& what)> step;
+// When set, asked before the lock file `lock` is opened (`opening`) and
+// before its byte is locked: a non-zero answer is the errno that step fails
+// with (EACCES, ENOLCK, ...).
+extern std::function<int(const std::filesystem::path& lock, bool opening)> fault;
+
+// The tests' guard that every write into a folder whose files change together
+// is made inside a change of it. A folder is such a folder once this program
+// has locked it, or when `unit_folder` says so (the test programs name the
+// session's folders). check_write, which the test programs hand to the file
+// layer's seam (io_testing::guard), tells `unlocked_write` of a write, rename
+// or removal of a file of such a folder made while this thread holds no write
+// lock of the folder, and makes it fail at once (EPERM) unless that says
+// otherwise; lock files are no such files.
+extern std::function<bool(const std::filesystem::path& folder)> unit_folder;
+extern std::function<bool(const std::string& what)> unlocked_write;
+int check_write(io_testing::Step step, const std::filesystem::path& file);
+// While it lives, this thread plays someone outside the programs (a user who
+// copies files, another computer, an earlier version): its writes are not
+// checked.
+class OutsideWrites {
+public:
+  OutsideWrites();
+  ~OutsideWrites();
+  OutsideWrites(const OutsideWrites&) = delete;
+  OutsideWrites& operator=(const OutsideWrites&) = delete;
+};
 } // namespace folder_lock_testing
 
 } // namespace zeva

@@ -155,12 +155,20 @@ std::string unsettled_farm_text(const std::string& why) {
 
 namespace {
 
+// The folders a settling at the log-on could not lock: those another
+// program's change held past the allowance, and those whose lock cannot be
+// had at all (its lock file, a file system without locks), with their words.
+struct Unlocked {
+  std::vector<std::string> busy, cannot;
+};
+
 // Settles `folder` (`settle`, which leans on the write lock taken here). A
 // folder that is not there has nothing to settle; one whose lock another
 // program's change holds past the allowance is not settled now: its words go
-// into *busy, and the next settling tries again. False with *error when the
-// folder is refused (a link, another user's) or `settle` fails.
-bool settle_unless_busy(const fs::path& folder, std::vector<std::string>* busy, std::string* error,
+// into unlocked->busy, and the next settling tries again; one whose lock
+// cannot be had goes into unlocked->cannot. False with *error when the folder
+// is refused (a link, another user's) or `settle` fails.
+bool settle_unless_busy(const fs::path& folder, Unlocked* unlocked, std::string* error,
                         const std::function<bool()>& settle) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(folder, ec))) return true;
@@ -169,7 +177,7 @@ bool settle_unless_busy(const fs::path& folder, std::vector<std::string>* busy, 
   FolderLock lock;
   std::string why;
   if (lock.take(dir, FolderLock::Use::Write, &why, true)) return settle();
-  busy->push_back(why);
+  (lock.taken() == FolderLock::Taken::Busy ? unlocked->busy : unlocked->cannot).push_back(why);
   return true;
 }
 
@@ -177,7 +185,7 @@ bool settle_unless_busy(const fs::path& folder, std::vector<std::string>* busy, 
 
 bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_folder, std::string* error,
                          std::string* settled, std::vector<WaitingSave>* waiting, std::vector<SettledSet>* sets,
-                         std::string* busy) {
+                         std::string* busy, std::string* unlockable) {
   // The settlings wait for other programs' changes of their folders and saves
   // of the files they put within one allowance, as the waits of one save do.
   const SaveWaits waits;
@@ -187,7 +195,7 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   // writer removes what a killed write of them left.)
   Settling tables_only;
   tables_only.own_file = is_table_file;
-  std::vector<std::string> held;
+  Unlocked held;
   std::string ignored;
   const fs::path work = folder_set().DATAROOT / "Temp_Data";
   settle_unless_busy(work, &held, &ignored, [&] { return recover_folder(work, &ignored, nullptr, nullptr, tables_only); });
@@ -219,20 +227,29 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
     for (std::vector<SettledSet>* told : {&tables, &backups, &saves}) sets->insert(sets->end(), told->begin(), told->end());
   if (busy) {
     busy->clear();
-    for (const std::string& words : held)
+    for (const std::string& words : held.busy)
       *busy += (busy->empty() ? "" : "\r\n\r\n") + words +
                " Klasörde yarıda kalmış bir işlem varsa daha sonra sonuçlandırılacak.";
+  }
+  if (unlockable) {
+    unlockable->clear();
+    for (const std::string& words : held.cannot) *unlockable += (unlockable->empty() ? "" : "\r\n\r\n") + words;
   }
   return ok;
 }
 
-Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy) {
-  if (settled.empty() && busy.empty()) return {};
+Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy,
+                           const std::string& unlockable) {
+  if (settled.empty() && busy.empty() && unlockable.empty()) return {};
+  std::string more = busy;
+  if (!unlockable.empty()) more += (more.empty() ? "" : "\r\n\r\n") + unlockable;
   // Only folders another program held: nothing of theirs is known, and no
-  // program is said to have stopped.
-  if (settled.empty()) return {"Bilgi...", busy, MsgIcon::Information};
+  // program is said to have stopped. A folder that cannot be locked at all
+  // is the user's to mend.
+  if (settled.empty())
+    return unlockable.empty() ? Notice{"Bilgi...", more, MsgIcon::Information} : Notice{"Uyarı...", more, MsgIcon::Exclamation};
   Notice notice = settled_sets_notice(settled, sets);
-  if (!busy.empty()) notice.text += "\r\n\r\n" + busy;
+  if (!more.empty()) notice.text += "\r\n\r\n" + more;
   return notice;
 }
 
@@ -241,10 +258,10 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled, s
   const std::string code = trim(farm_code);
   const fs::path folder = farm_folder_for(f.DATAROOT, code);
   if (folder.empty()) return failed(failure, path_name_refusal(code));
-  std::string why, done, busy;
+  std::string why, done, busy, unlockable;
   std::vector<SettledSet> told;
-  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting, &told, &busy);
-  if (settled) *settled = settled_farm_notice(done, told, busy);
+  const bool ok = settle_farm_folders(code, folder, &why, &done, waiting, &told, &busy, &unlockable);
+  if (settled) *settled = settled_farm_notice(done, told, busy, unlockable);
   if (!ok) return failed(failure, {"Hata...", unsettled_farm_text(why), MsgIcon::Stop});
   f.FARMCODE = code;
   f.FARMFOLDER = folder;

@@ -113,17 +113,20 @@ bool choose_farm(std::string_view farm_code, Notice* failure, Notice* settled = 
 // ("<folder> klasöründe başka bir program kaydediyor. Klasörde yarıda kalmış
 // bir işlem varsa daha sonra sonuçlandırılacak."); empty when none was. In the
 // farm's folders and in Temp_Data only the temporaries of tables are the
-// programs'.
+// programs'. A folder whose lock cannot be had at all (its lock file cannot be
+// opened for writing, a file system without locks) is not settled either:
+// *unlockable (when given) says why and what to do, and promises nothing.
 bool settle_farm_folders(const std::string& farm_code, const std::filesystem::path& farm_folder,
                          std::string* error, std::string* settled = nullptr,
                          std::vector<WaitingSave>* waiting = nullptr, std::vector<SettledSet>* sets = nullptr,
-                         std::string* busy = nullptr);
+                         std::string* busy = nullptr, std::string* unlockable = nullptr);
 // The box that tells what settle_farm_folders settled (`settled`, `sets`) and
 // which folders it left because another program held them (`busy`): its head
 // from what was settled (settled_sets_notice); for those folders alone, no
-// head (nothing says that a program stopped). Empty when there is nothing to
-// tell.
-Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy);
+// head (nothing says that a program stopped); the folders that cannot be
+// locked (`unlockable`) make it a warning. Empty when there is nothing to tell.
+Notice settled_farm_notice(const std::string& settled, const std::vector<SettledSet>& sets, const std::string& busy,
+                           const std::string& unlockable = {});
 // The box text when settle_farm_folders fails.
 std::string unsettled_farm_text(const std::string& why);
 // The farm's backup folder in the backup root: VTYed_Tuvo12 for the base farm,

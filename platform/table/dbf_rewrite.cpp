@@ -391,7 +391,7 @@ bool DbfTable::remove_file(const fs::path& path, TableStatus* status) {
       victims.push_back(e.path());
   }
   for (const auto& v : victims) {
-    if (::unlink(v.c_str()) != 0 && errno != ENOENT) {
+    if (!unlink_file(v) && errno != ENOENT) {
       int e = errno;
       if (status) *status = make_table_status(TableError::IoError, v.filename().string() + ": silinemedi", e);
       return false;

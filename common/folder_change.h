@@ -1,0 +1,96 @@
+#pragma once
+// How every change of the folders whose files change together begins and ends
+// (the data folder, a farm's folder, Temp_Data, a backup folder): one entry
+// for all of them, so that none writes unguarded or meets what a dead program
+// left half-done.
+//
+// begin() takes the folders' locks in their one order (platform/folder_lock.h;
+// each folder to be written for writing, a folder only read for reading), then
+// settles each folder to be written: a change that a dead program left there
+// is finished or undone first (recover_folder), so that the change checks its
+// files against them as settled. Until end() no other program changes or
+// reads those folders. end() lets every lock go and then tells what the
+// settlings finished (no box waits for the user while a change holds a lock).
+//
+// The locks' waits for other programs' changes, and the settlings' waits for
+// the files they put, share one allowance (SaveWaits).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/folder_lock.h"
+#include "platform/message_service.h"
+#include "platform/replace_set.h"
+
+namespace zeva {
+
+// How a folder of tables is settled (a farm's folder, Temp_Data, a backup
+// folder, which may hold a user's files too): a temporary of what is no table
+// (with its index and memo) is the user's and stays.
+Settling tables_settling();
+
+class FolderChange {
+public:
+  using Use = FolderLock::Use;
+  struct Folder {
+    std::filesystem::path path;
+    Use use = Use::Write;
+    Settling how = tables_settling();  // for a folder taken for writing
+  };
+  // Why begin() failed.
+  enum class Failure {
+    None,
+    Busy,        // another program's change of a folder did not end within the allowance
+    CannotLock,  // a folder's lock cannot be had (its lock file, a file system without locks)
+    Refused,     // a folder is no folder of this user's (a link, another user's)
+    Settling,    // what a dead program left could not be settled
+  };
+
+  // `told` hears what the settlings finished once the locks are let go (unset:
+  // the caller takes it from notice()). `own_failures`: what a failed change
+  // of this very run left is told too (a save tells its own failure itself).
+  explicit FolderChange(NoticeFn told = {}, bool own_failures = true);
+  ~FolderChange();
+  FolderChange(const FolderChange&) = delete;
+  FolderChange& operator=(const FolderChange&) = delete;
+
+  // Begins the change of `folders` (anything held before is let go first). A
+  // folder that is not there has nothing to lock or settle (a change that
+  // makes it fails or succeeds by its own checks). False with *error, nothing
+  // held; failure() says how. What was settled before a failure is still told.
+  bool begin(std::vector<Folder> folders, std::string* error);
+  // One folder of tables, for writing.
+  bool begin(const std::filesystem::path& folder, std::string* error);
+
+  bool begun() const { return begun_; }
+  Failure failure() const { return failure_; }
+  bool busy() const { return failure_ == Failure::Busy; }
+  // Whether the locks were held without a break since begin() (see
+  // FolderLock::kept: a box let a read lock go meanwhile).
+  bool kept() const;
+  // Saves of the data folder that wait for a set file of another folder, as
+  // its settling found them.
+  const std::vector<WaitingSave>& waiting() const { return waiting_; }
+  // What the settlings finished, each with its folder.
+  const std::vector<std::pair<std::filesystem::path, std::vector<SettledSet>>>& settled() const { return settled_; }
+
+  // Lets go of every lock, then tells what the settlings finished (to `told`,
+  // or keeps it for notice()).
+  void end();
+  // What was settled and not yet told, as one notice (taken: told once).
+  std::optional<Notice> notice();
+
+private:
+  NoticeFn told_;
+  bool own_failures_ = true;
+  bool begun_ = false;
+  Failure failure_ = Failure::None;
+  std::vector<FolderLock> locks_;
+  std::vector<std::pair<std::filesystem::path, std::vector<SettledSet>>> settled_;
+  std::vector<WaitingSave> waiting_;
+  std::optional<Notice> untold_;
+};
+
+} // namespace zeva

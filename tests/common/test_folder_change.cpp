@@ -1,0 +1,153 @@
+// The one entry of every change of a folder whose files change together: it
+// takes the folders' locks in the order of their paths, settles what a dead
+// program left in each folder it writes, refuses in words that say how the
+// lock failed, and tells what it settled only once every lock is let go.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/folder_change.h"
+#include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
+#include "support/held_folder.h"
+#include "support/killed_child.h"
+#include "support/short_waits.h"
+#include "support/test_env.h"
+
+namespace zeva {
+namespace {
+
+namespace fs = std::filesystem;
+using Use = FolderLock::Use;
+
+// A change of `folder` that puts "yeni" over `file` ("eski"), killed past its commit point.
+void killed_past_its_commit(const fs::path& folder, const std::string& file) {
+  {
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(write_file_atomically(folder / file, "eski"));
+  }
+  bool killed = false;
+  test::run_child_killed_at(
+      [&] {
+        ReplaceSet change;
+        std::string why;
+        ASSERT_TRUE(change.open(folder, &why)) << why;
+        change.set_kind("restore");
+        AtomicFileWriter* w = change.stage(file, &why);
+        ASSERT_TRUE(w && w->write("yeni")) << why;
+        change.commit(&why);
+      },
+      0, [&](const std::string& step, int) { return step == "put " + file; }, &killed);
+  ASSERT_TRUE(killed);
+}
+
+TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
+  const fs::path farm = test::fresh_dir("farm"), backup = test::fresh_dir("yedek");
+  killed_past_its_commit(farm, "ZVAHATUKOD.DBF");
+  killed_past_its_commit(backup, "ZVABMDESC.DBF");
+  std::vector<Notice> told;
+  bool held_while_told = false;
+  {
+    FolderChange change([&](const Notice& n) {
+      held_while_told = writes_any_folder();
+      told.push_back(n);
+    });
+    std::string why;
+    ASSERT_TRUE(change.begin({{farm, Use::Write}, {backup, Use::Write}}, &why)) << why;
+    EXPECT_TRUE(change.begun() && change.kept());
+    EXPECT_TRUE(writes_folder(farm) && writes_folder(backup));
+    EXPECT_EQ(test::read_file(farm / "ZVAHATUKOD.DBF"), "yeni") << "settled before the change checks anything";
+    EXPECT_TRUE(told.empty()) << "nothing is told while the change holds its folders";
+  }
+  ASSERT_EQ(told.size(), 1u) << "both folders' settlings in one box";
+  EXPECT_FALSE(held_while_told);
+  EXPECT_NE(told[0].text.find(farm.string()), std::string::npos) << told[0].text;
+  EXPECT_NE(told[0].text.find(backup.string()), std::string::npos) << told[0].text;
+  EXPECT_EQ(test::read_file(backup / "ZVABMDESC.DBF"), "yeni");
+
+  // Without a teller, the caller takes what was settled.
+  killed_past_its_commit(farm, "ZVAHTBMSPEC.DBF");
+  FolderChange change;
+  std::string why;
+  ASSERT_TRUE(change.begin(farm, &why)) << why;
+  change.end();
+  const std::optional<Notice> settled = change.notice();
+  ASSERT_TRUE(settled);
+  EXPECT_NE(settled->text.find("ZVAHTBMSPEC.DBF"), std::string::npos) << settled->text;
+  EXPECT_FALSE(change.notice()) << "told once";
+}
+
+TEST(FolderChange, ALockThatCannotBeHadIsRefusedAsWhatItIs) {
+  const fs::path farm = test::fresh_dir("farm"), data = farm / "Data";
+  fs::create_directory(data);
+  const fs::path lock_file = FolderLock::lock_file_of(farm);
+  struct Case {
+    const char* what;
+    int open_fault, lock_fault;
+    FolderChange::Failure failure;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"a lock file this user cannot open, in a folder it can write", EACCES, 0, FolderChange::Failure::CannotLock,
+       farm.string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock_file.string() +
+           " bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü kullanan programlar "
+           "kapalıyken kilit dosyasını siliniz (ya da herkesin yazabileceği hale getiriniz) ve yeniden deneyiniz."},
+      {"a file system without locks", 0, ENOLCK, FolderChange::Failure::CannotLock,
+       farm.string() + " klasörü kilitlenemedi: klasörün bulunduğu dosya sistemi, iki programın aynı anda yazmasını "
+                       "önleyen dosya kilitlerini desteklemiyor (bazı ağ klasörleri gibi), bu yüzden klasörde "
+                       "değişiklik yapılamaz. Verileri yerel bir diskteki bir klasöre taşıyınız."},
+      {"a read-only disk, where nothing can be changed", EROFS, 0, FolderChange::Failure::None, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+      return lock != lock_file ? 0 : opening ? c.open_fault : c.lock_fault;
+    };
+    FolderChange change;
+    std::string why;
+    const bool begun = change.begin({{farm, Use::Write}, {data, Use::Write}}, &why);
+    folder_lock_testing::fault = {};
+    EXPECT_EQ(begun, c.failure == FolderChange::Failure::None);
+    EXPECT_EQ(change.failure(), c.failure);
+    EXPECT_EQ(why, c.words);
+    EXPECT_EQ(writes_folder(data), begun) << "all or none of the folders";
+  }
+
+  // Another program's change that does not end in time is busy, in its words.
+  const test::HeldFolder other(data);
+  const test::ShortWaits waits(50);
+  FolderChange change;
+  std::string why;
+  EXPECT_FALSE(change.begin({{farm, Use::Write}, {data, Use::Write}}, &why));
+  EXPECT_TRUE(change.busy());
+  EXPECT_EQ(why, data.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
+  EXPECT_FALSE(writes_folder(farm)) << "the folder taken before it is let go again";
+}
+
+// Every program takes folders' locks in one order, so that two changes of the
+// same folders never wait for each other: by path, whatever order they are
+// named in; a folder both read and written is taken for writing, once.
+TEST(FolderChange, FoldersAreTakenInTheOrderOfTheirPaths) {
+  const fs::path root = test::fresh_dir("kok");
+  const fs::path a = root / "a", b = root / "b", b_data = root / "b" / "Data", c = root / "c";
+  for (const fs::path& f : {a, b, b_data, c}) fs::create_directories(f);
+  std::vector<std::string> order;
+  folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
+  {
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin({{c, Use::Read}, {b_data, Use::Write}, {a, Use::Read}, {b, Use::Write}, {c, Use::Write}},
+                             &why))
+        << why;
+  }
+  folder_lock_testing::step = {};
+  const std::vector<std::string> taken(order.begin(), order.begin() + 4);
+  EXPECT_EQ(taken, (std::vector<std::string>{"read " + a.string(), "write " + b.string(), "write " + b_data.string(),
+                                             "write " + c.string()}));
+}
+
+} // namespace
+} // namespace zeva
