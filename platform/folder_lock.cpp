@@ -408,6 +408,22 @@ bool writes_any_folder() {
   return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
 }
 
+bool written_elsewhere(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || held_by_thread(st)) return false;
+  const int fd = ::open(FolderLock::lock_file_of(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A read lock is refused by a write lock alone.
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  const bool written = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
+  ::close(fd);
+  return written;
+}
+
 namespace folder_lock_testing {
 
 OutsideWrites::OutsideWrites() { ++outside_writes; }

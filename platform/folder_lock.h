@@ -139,6 +139,10 @@ bool writes_folder(const std::filesystem::path& folder);
 // Whether this thread holds the write lock of any folder now: a change is under
 // way, and no question may wait for the user before it ends.
 bool writes_any_folder();
+// Whether another program (or another thread of this one) holds the write
+// lock of `folder` now: a change of it is under way there. A look only: no
+// lock is taken and no lock file made.
+bool written_elsewhere(const std::filesystem::path& folder);
 
 namespace folder_lock_testing {
 // When set, told of every box shown (show_box) while this thread holds a
