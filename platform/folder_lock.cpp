@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/checked_folder.h"
@@ -42,6 +44,8 @@ struct FolderHold {
 namespace {
 
 constexpr const char* kLockName = ".~klasor.lock";
+// How long a lock file that cannot be opened is taken for one just made.
+constexpr auto kMadeAMomentAgo = std::chrono::milliseconds(200);
 
 // This thread's folder locks: another thread is another program to them.
 thread_local std::vector<std::unique_ptr<FolderHold>> holds;
@@ -101,7 +105,7 @@ std::string busy_text(const fs::path& folder, bool retried) {
 
 // Whether this user may make and remove files in the folder (open at `dirfd`).
 bool writable_folder(int dirfd, const fs::path& folder) {
-  return dirfd == AT_FDCWD ? ::access(folder.c_str(), W_OK | X_OK) == 0
+  return dirfd == AT_FDCWD ? ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0
                            : ::faccessat(dirfd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -145,6 +149,12 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
   *fd = -1;
   *unwritable = 0;
   std::string failure;  // why it cannot be had, however long it is waited for
+  // A lock file this user cannot open for writing, in a folder it can write,
+  // may be one another user's program has just made and not yet opened to
+  // every user (between its making and its fchmod): it is tried again for a
+  // moment before the folder is refused.
+  std::optional<std::chrono::steady_clock::time_point> unopenable_since;
+  bool unopenable = false;
   // One try: false while another program holds it. Its last holder removes
   // the lock file as it lets go, and a lock had on one removed meanwhile is
   // no longer the one the others lock: the one at its name now is tried, as
@@ -176,10 +186,18 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
           *unwritable = err;
           return true;
         }
-        failure = err == EACCES || err == EPERM ? unopenable_text(dirfd, at_name, folder, lock)
-                                                : folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
+        if (err == EACCES || err == EPERM) {
+          const auto now = std::chrono::steady_clock::now();
+          if (!unopenable_since) unopenable_since = now;
+          unopenable = true;
+          if (now - *unopenable_since < kMadeAMomentAgo) return false;
+          failure = unopenable_text(dirfd, at_name, folder, lock);
+        } else {
+          failure = folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
+        }
         return true;
       }
+      unopenable = false;
       if (const int e = injected(lock, false); e || !lock_byte(at, type)) {
         const int err = e ? e : errno;
         ::close(at);
@@ -199,6 +217,10 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
     return false;
   };
   if (!wait_for_other_saves(taken)) {
+    if (unopenable) {
+      if (error) *error = unopenable_text(dirfd, at_name, folder, lock);
+      return Taken::CannotLock;
+    }
     if (error) *error = busy_text(folder, retried);
     return Taken::Busy;
   }

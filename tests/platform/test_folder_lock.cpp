@@ -505,6 +505,20 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
   }
 }
 
+// A lock file that cannot be opened for writing a moment after it appeared
+// (another user's program made it and has not yet opened it to every user) is
+// tried again, not refused at once.
+TEST(FolderLock, ALockFileUnopenableForAMomentIsTriedAgain) {
+  const fs::path dir = test::fresh_dir("ortak");
+  int refusals = 1;
+  folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+    return opening && lock == FolderLock::lock_file_of(dir) && refusals-- > 0 ? EACCES : 0;
+  };
+  EXPECT_EQ(take_told(dir), "taken, held, held");
+  folder_lock_testing::fault = {};
+  EXPECT_LT(refusals, 0) << "tried again";
+}
+
 // A folder this user cannot write needs no lock: no change of this
 // program's can be made there, and none is refused for it.
 TEST(FolderLock, AFolderThisUserCannotWriteNeedsNoLock) {
