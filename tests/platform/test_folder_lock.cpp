@@ -510,6 +510,7 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
 // tried again, not refused at once.
 TEST(FolderLock, ALockFileUnopenableForAMomentIsTriedAgain) {
   const fs::path dir = test::fresh_dir("ortak");
+  const test::ShortWaits waits(5000);
   int refusals = 1;
   folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
     return opening && lock == FolderLock::lock_file_of(dir) && refusals-- > 0 ? EACCES : 0;
