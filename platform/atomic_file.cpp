@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -112,18 +113,21 @@ bool under(const std::string& path, std::string_view top) {
 
 // Whether the block device `device` ("8:17") is one the user may pull out, as
 // the sysfs tree at `sys` describes it: the kernel's removable flag of the
-// device (or of the disk a partition belongs to), or a bus of plugged devices
-// on its path.
+// device (or of the disk a partition belongs to), a memory card (not the
+// built-in eMMC), or a bus of plugged devices (USB, FireWire) on its path.
 bool removable_device(const std::string& device, const fs::path& sys) {
   std::error_code ec;
   const fs::path node = fs::canonical(sys / "dev" / "block" / device, ec);
   if (ec) return false;
   for (const fs::path& part : node) {
     const std::string name = part.string();
-    if (name.starts_with("usb") || name.starts_with("mmc") || name.starts_with("fw") || name == "firewire") return true;
+    if (name.starts_with("usb") || name == "firewire" || (name.starts_with("fw") && name.size() > 2 &&
+                                                           std::isdigit(static_cast<unsigned char>(name[2]))))
+      return true;
   }
   for (const fs::path& disk : {node, node.parent_path()})
-    if (kernel_text(disk / "removable").starts_with("1")) return true;
+    if (kernel_text(disk / "removable").starts_with("1") || kernel_text(disk / "device" / "type").starts_with("SD"))
+      return true;
   return false;
 }
 

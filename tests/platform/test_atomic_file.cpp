@@ -276,7 +276,14 @@ TEST(AtomicFile, ADiskIsRemovableAsLinuxTellsIt) {
   device("8:17", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/block/sdb/sdb1", nullptr);
   device("8:32", "pci0000:00/0000:00:17.0/ata2/host1/block/sdc", "1\n");  // a drive of removable media
   device("8:33", "pci0000:00/0000:00:17.0/ata2/host1/block/sdc/sdc1", nullptr);
+  device("179:0", "platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0", "0\n");  // a memory card
+  std::ofstream(sys / "devices/platform/mmc_host/mmc0/mmc0:0001/type") << "SD\n";
+  fs::create_directory_symlink("../../../mmc0:0001", sys / "devices/platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0/device");
   device("179:1", "platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0/mmcblk0p1", nullptr);
+  device("179:8", "platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1", "0\n");  // the built-in eMMC
+  std::ofstream(sys / "devices/platform/mmc_host/mmc1/mmc1:0001/type") << "MMC\n";
+  fs::create_directory_symlink("../../../mmc1:0001", sys / "devices/platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1/device");
+  device("179:9", "platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1/mmcblk1p1", nullptr);
   const std::string mounts =
       "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
       "30 22 259:1 / /home rw,relatime shared:2 - ext4 /dev/nvme0n1p1 rw\n"
@@ -286,6 +293,7 @@ TEST(AtomicFile, ADiskIsRemovableAsLinuxTellsIt) {
       "42 22 8:33 / /srv/kart rw shared:6 - vfat /dev/sdc1 rw\n"
       "43 22 179:1 / /srv/sd rw shared:7 - vfat /dev/mmcblk0p1 rw\n"
       "44 22 8:2 /srv/ortak /mnt/ortak rw shared:8 - ext4 /dev/sda2 rw\n"
+      "46 22 179:9 / /srv/emmc rw shared:10 - ext4 /dev/mmcblk1p1 rw\n"
       "45 30 8:2 / /home/ayse/disk rw shared:9 - ext4 /dev/sda2 rw\n";
   const struct {
     const char* folder;
@@ -299,6 +307,7 @@ TEST(AtomicFile, ADiskIsRemovableAsLinuxTellsIt) {
       {"/srv/usb/Setler", true},
       {"/srv/kart", true},
       {"/srv/sd/Setler", true},
+      {"/srv/emmc/Setler", false},
       {"/mnt/ortak/Setler", true},
       {"/home/ayse/disk/Setler", false},
       {"/home/ayse/diskler", false},
