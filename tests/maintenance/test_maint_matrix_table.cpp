@@ -72,8 +72,7 @@ TEST_F(MatrixTable, ASaveWhoseFolderCannotBeSyncedIsSavedWithAWarning) {
   ASSERT_TRUE(saved) << error << failure.text;
   EXPECT_EQ(failure.title, "Uyarı...");
   EXPECT_EQ(failure.text, folder_set().FARMFOLDER.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
-                              " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce referans matrisi "
-                              "yeniden kaydediniz.");
+                              " yazıldı, ancak diske geçtiği doğrulanamadı; referans matrisi yeniden kaydediniz.");
   MatrixData again;
   ASSERT_TRUE(maint::load_matrix(&again, nullptr));
   EXPECT_EQ(text(again, find_row(again, "Mısır"), "FIATI"), "     12.750");

@@ -422,8 +422,7 @@ TEST_F(MatrixEditorTest, AnUnconfirmedSaveKeepsTheMatrixChangedUntilOneIsConfirm
   ASSERT_TRUE(w->RMCHANGE());
   const fs::path farm = folder_set().FARMFOLDER;
   const std::string warning = farm.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
-                              " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce referans matrisi "
-                              "yeniden kaydediniz.";
+                              " yazıldı, ancak diske geçtiği doğrulanamadı; referans matrisi yeniden kaydediniz.";
   int synced = 0;
   const auto sync_fails = [&](io_testing::Step s, const fs::path& p) {
     std::error_code ec;
