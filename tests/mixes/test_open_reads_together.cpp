@@ -23,6 +23,7 @@
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "shared_tables/reference_tables.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
@@ -87,8 +88,12 @@ private:
 class OpenReadsTogether : public MultiMixTest {
 protected:
   void SetUp() override {
-    MultiMixTest::SetUp();
-    three_formulas_to_choose();
+    {
+      // The fixture's farm, formulas and sets are laid before the program acts.
+      const folder_lock_testing::OutsideWrites laying;
+      MultiMixTest::SetUp();
+      three_formulas_to_choose();
+    }
     std::string error;
     ASSERT_TRUE(shell::read_starter(test::source_dir() / "data" / "starter", &before, &error)) << error;
     // Another program's save waits for this program's open as long as it takes.
@@ -130,6 +135,14 @@ protected:
       if (i.name == "Mısır") i.price = 12.34;
     return data;
   }
+  // A set of BR1, BR2 and BR3 (and BR4, when `four`), saved as `name` and
+  // closed, laid before the program acts.
+  fs::path laid_set(const std::string& name, bool four = false) {
+    const folder_lock_testing::OutsideWrites laying;
+    if (!four) return saved_set(name, {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+    set_formula("BR4.QXD", 1, 22.0, "BR-4");
+    return saved_set(name, {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  }
   // The bytes a formula file has after a save of it with maize at `price`; the
   // file stays as it is.
   Files saved_formula(const std::string& file, const std::string& price) {
@@ -166,7 +179,7 @@ protected:
 // of formulas of two matrices would say that one takes the set's maize price
 // of 11.50 in place of its 12.34); the next open reads the new one whole.
 TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
-  const fs::path set = saved_set("BIRINCI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
+  const fs::path set = laid_set("BIRINCI");
   formula::reader().MATSOURCEFLAG = true;
   shell::StarterData after = new_maize_price();
   after.nutrients.insert(after.nutrients.begin() + 3, {"SELEN", "Selenyum", "ppm", 2, {1, 2, 3}});
@@ -230,10 +243,7 @@ TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
 // prices a set shares, the question about a formula it cannot read, the note
 // that another program has the formula open as well.
 TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOpened) {
-  const fs::path first = saved_set("BIRINCI", {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
-  set_formula("BR4.QXD", 1, 22.0, "BR-4");
-  const fs::path fourth =
-      saved_set("DORDUNCU", {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
+  const fs::path first = laid_set("BIRINCI"), fourth = laid_set("DORDUNCU", true);
   // BR-2's maize at its own price: a set of it takes BR-1's.
   edit_formula_file("BR2.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "12.000"; });
   // The fourth formula cannot be read: a question comes after the others are read.
