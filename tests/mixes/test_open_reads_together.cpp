@@ -241,14 +241,21 @@ TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
 // open is refused once the box is over, and says why; when nothing was saved,
 // it opens. Every box of an open counts, its last one too: the box about the
 // prices a set shares, the question about a formula it cannot read, the note
-// that another program has the formula open as well.
+// that another program has the formula open as well. Formulas added to an open
+// set are read so too: refused, the set stays as it was.
 TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOpened) {
   const fs::path first = laid_set("BIRINCI"), fourth = laid_set("DORDUNCU", true);
+  fs::path pair;
+  {
+    const folder_lock_testing::OutsideWrites laying;
+    pair = saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
+  }
   // BR-2's maize at its own price: a set of it takes BR-1's.
   edit_formula_file("BR2.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "12.000"; });
   // The fourth formula cannot be read: a question comes after the others are read.
   std::ofstream(data_folder() / "BR4.QXD", std::ios::binary) << "bozuk";
-  const Files br1 = saved_formula("BR1.QXD", "13.000"), br3 = saved_formula("BR3.QXD", "13.000");
+  const Files br1 = saved_formula("BR1.QXD", "13.000"), br2 = saved_formula("BR2.QXD", "13.000"),
+              br3 = saved_formula("BR3.QXD", "13.000");
   const Files matrix = [&] {
     Files tables = farm_tables(new_maize_price());
     std::erase_if(tables, [](const auto& f) { return !f.first.filename().string().starts_with("ZVAREFMAT."); });
@@ -256,31 +263,44 @@ TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOp
   }();
   const std::string set_refused = " seti açılamadı: set okunurken başka bir program dosyalarını değiştirdi; seti "
                                   "yeniden açınız.";
-  const std::string formula_refused = "BR1.QXD veri dosyası açılamadı! : formül okunurken başka bir program "
-                                      "dosyalarını değiştirdi; formülü yeniden açınız.";
+  enum class Open { Set, Formula, Added };
   struct Case {
     const char* what;
+    Open open;  // a set's open, BR1.QXD's, or BR-2 added to the open set IKILI
     bool from_reference;  // QENrmdo=1
     const char* box;      // the box's beginning, or a part of it
     const Files& saved;
-    bool set;  // a set's open (of BIRINCI, or of DORDUNCU when from_reference), else BR1.QXD's
+    fs::path set;  // the set opened
+    std::string refused;
   };
   const Case cases[] = {
-      {"a set's box about its prices, a formula saved", false, "Sette her yem maddesinin tek bir fiyatı", br3, true},
-      {"a set's question about a formula, the matrix saved", true, "BR-4(BR4.QXD) Kod'lu formül okunamadı", matrix,
-       true},
-      {"a formula's note of another program's window, the formula saved", false, "burada da açıldı", br1, false},
-      {"a formula's note of another program's window, the matrix saved", true, "burada da açıldı", matrix, false},
+      {"a set's box about its prices, a formula saved", Open::Set, false, "Sette her yem maddesinin tek bir fiyatı", br3,
+       first, "BIRINCI.QEN" + set_refused},
+      {"a set's question about a formula, the matrix saved", Open::Set, true, "BR-4(BR4.QXD) Kod'lu formül okunamadı",
+       matrix, fourth, "DORDUNCU.QEN" + set_refused},
+      {"a formula's note of another program's window, the formula saved", Open::Formula, false, "burada da açıldı", br1,
+       {}, "BR1.QXD veri dosyası açılamadı! : formül okunurken başka bir program dosyalarını değiştirdi; formülü "
+           "yeniden açınız."},
+      {"a formula's note of another program's window, the matrix saved", Open::Formula, true, "burada da açıldı", matrix,
+       {}, "BR1.QXD veri dosyası açılamadı! : formül okunurken başka bir program dosyalarını değiştirdi; formülü "
+           "yeniden açınız."},
+      {"a formula added to a set, the box about its prices, it saved", Open::Added, false,
+       "Sette her yem maddesinin tek bir fiyatı", br2, pair,
+       "Formüller okunurken başka bir program dosyalarını değiştirdi; set değiştirilmedi. Yeniden deneyiniz."},
   };
-  const Files old_matrix = now(matrix), old_br1 = now(br1), old_br3 = now(br3);
+  const Files old_matrix = now(matrix), old_br1 = now(br1), old_br2 = now(br2), old_br3 = now(br3);
   for (const Case& c : cases)
     for (const bool saved_meanwhile : {true, false}) {
       SCOPED_TRACE(std::string(c.what) + (saved_meanwhile ? "" : "; nothing saved"));
-      for (const Files* f : {&old_matrix, &old_br1, &old_br3}) put_back(*f);
+      for (const Files* f : {&old_matrix, &old_br1, &old_br2, &old_br3}) put_back(*f);
       formula::reader().MATSOURCEFLAG = c.from_reference;
       // Another program has BR1.QXD open in a window.
       std::optional<test::OtherProgram> window;
-      if (!c.set) window.emplace(std::vector<fs::path>{data_folder() / "BR1.QXD"}, FileGuard::Use::Shared, false);
+      if (c.open == Open::Formula)
+        window.emplace(std::vector<fs::path>{data_folder() / "BR1.QXD"}, FileGuard::Use::Shared, false);
+      if (c.open == Open::Added) {
+        ASSERT_TRUE(mm().DOOPENFILE_MB(c.set.string())) << testing::PrintToString(box_texts());
+      }
       OtherSave other(c.saved);
       bool during = false;
       script->clear();
@@ -293,26 +313,39 @@ TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOp
         }
         return std::nullopt;
       };
-      const bool opened = c.set ? mm().DOOPENFILE_MB((c.from_reference ? fourth : first).string())
-                                : sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string());
+      std::string why;
+      const bool opened =
+          c.open == Open::Set       ? mm().DOOPENFILE_MB(c.set.string())
+          : c.open == Open::Formula ? sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string())
+                                    : mm().set_formulas({{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"},
+                                                         {"BR-3", "5", "BR3.QXD"}},
+                                                        &why);
       script->on_show = nullptr;
-      EXPECT_EQ(opened, !saved_meanwhile) << testing::PrintToString(box_texts());
+      EXPECT_EQ(opened, !saved_meanwhile) << why << testing::PrintToString(box_texts());
       EXPECT_EQ(during, saved_meanwhile) << "the box came";
       const std::vector<std::string> boxes = box_texts();
       ASSERT_FALSE(boxes.empty());
       if (saved_meanwhile) {
-        EXPECT_EQ(boxes.back(), c.set ? (c.from_reference ? fourth : first).filename().string() + set_refused
-                                      : formula_refused);
-        EXPECT_FALSE(mm().loaded() || sm().is_open());
-        EXPECT_TRUE(formula::mbset().members.empty());
-      } else if (c.set) {
-        ASSERT_TRUE(mm().loaded());
+        EXPECT_EQ(boxes.back(), c.refused);
+      }
+      switch (c.open) {
+        case Open::Set:
+          EXPECT_EQ(mm().loaded(), !saved_meanwhile);
+          EXPECT_EQ(formula::mbset().members.size(), saved_meanwhile ? 0u : c.set == fourth ? 4u : 3u);
+          break;
+        case Open::Formula:
+          EXPECT_EQ(sm().is_open(), !saved_meanwhile);
+          sm().CLOSEDATA();
+          break;
+        case Open::Added:
+          EXPECT_TRUE(mm().loaded());
+          EXPECT_EQ(formula::mbset().members.size(), saved_meanwhile ? 2u : 3u) << "refused, the set stays as it was";
+          break;
+      }
+      if (mm().loaded()) {
         script->clear();
         script->answer({MsgAnswer::No, MsgAnswer::No});
         EXPECT_TRUE(mm().FILECLOSE());
-      } else {
-        ASSERT_TRUE(sm().is_open());
-        sm().CLOSEDATA();
       }
       if (window) {
         EXPECT_TRUE(window->let_go());
