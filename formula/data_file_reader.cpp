@@ -12,8 +12,8 @@
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
-#include "shared_tables/reference_tables.h"
 #include "platform/table/table_wait.h"
+#include "shared_tables/reference_tables.h"
 
 #include <optional>
 #include <utility>

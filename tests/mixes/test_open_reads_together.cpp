@@ -20,11 +20,13 @@
 #include "common/folder_change.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
+#include "formula/set_file.h"
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
 #include "shared_tables/reference_tables.h"
+#include "shell/setup.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
