@@ -65,6 +65,12 @@ std::string why_not_opened(const DbfTable& table, const std::filesystem::path& f
 // not be read). The table is left open, standing where the read stopped.
 bool read_formula(DbfTable& table, const ReadOptions& options, ReadResult* out);
 
+namespace reader_testing {
+// When set, told of each of the farm's reference tables a read has just
+// loaded (shared_tables/reference_tables.h: kMatrixTable, kNutrientTable).
+extern std::function<void(const std::string& table)> loaded;
+} // namespace reader_testing
+
 // Sets reader().MATSOURCEFLAG from the setting QENrmdo ("1", blanks aside:
 // ingredient data from the reference matrix). Start-up calls it.
 void load_matsource_setting();

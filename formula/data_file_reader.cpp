@@ -3,12 +3,17 @@
 // tables with the name checks) and the parameters.
 #include "formula/data_file.h"
 
+#include "common/folder_read.h"
+#include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/matrix_ops.h"
 #include "formula/text_util.h"
-#include "platform/settings.h"
 #include "platform/cp1254.h"
+#include "platform/folder_lock.h"
+#include "platform/folders.h"
+#include "platform/settings.h"
 #include "platform/table/table_wait.h"
+#include "shared_tables/reference_tables.h"
 
 #include <optional>
 #include <utility>
@@ -57,21 +62,41 @@ private:
   bool has(const char* field) const { return t_.field_pos(field) > 0; }
   std::string text(const char* field) const { return t_.get_text(field); }
 
+  // The farm's reference tables, each loaded once per read and noted as read
+  // (common/folder_read.h): an open that a box came between checks that they
+  // are still what it read.
   const ReferenceMatrix* refmat() {
     if (!ref_) {
       ReferenceMatrix m;
+      read_reference_table(kMatrixTable);
       if (!load_reference_matrix(m, &failure_)) return nullptr;
       ref_ = std::move(m);
+      if (reader_testing::loaded) reader_testing::loaded(kMatrixTable);
     }
     return &*ref_;
   }
   const NutrientDefinitions* definitions() {
     if (!defs_) {
       NutrientDefinitions d;
+      read_reference_table(kNutrientTable);
       if (!load_nutrient_definitions(d, &failure_)) return nullptr;
       defs_ = std::move(d);
+      if (reader_testing::loaded) reader_testing::loaded(kNutrientTable);
     }
     return &*defs_;
+  }
+  static void read_reference_table(const char* table) {
+    FolderRead::note(find_existing_path(folder_set().FARMFOLDER / table));
+  }
+
+  // The user matches a name the reference tables lack: no folder's read lock
+  // waits for the answer (what was read is checked once the open's read is
+  // over, as after every box).
+  int match(const char* caption, const std::string& name, const Texts& candidates, std::size_t* selected) {
+    NameMatcher* m = name_matcher();
+    if (!m) return 0;
+    const FolderReadsYield asking;
+    return m->match(o_.owner, caption, name, candidates, selected);
   }
 
   // ---- lookups ----
@@ -362,8 +387,7 @@ private:
   // 0 cancelled, 1 matched, 2 removed.
   int CHCKBMNAMES(const Texts& fields, const std::string& name, std::size_t i) {
     std::size_t sel = 0;
-    NameMatcher* m = name_matcher();
-    int res = m ? m->match(o_.owner, "Besin Maddelerini Eşleştir", name, fields, &sel) : 0;
+    const int res = match("Besin Maddelerini Eşleştir", name, fields, &sel);
     if (res == 0) return 0;
     if (res == 2 || sel >= fields.size()) {
       remove_constraint(i);
@@ -376,8 +400,7 @@ private:
 
   int CHCKYMNAMES(const Texts& names, const std::vector<int>& codes, const std::string& name, std::size_t i) {
     std::size_t sel = 0;
-    NameMatcher* m = name_matcher();
-    int res = m ? m->match(o_.owner, "Yem Maddelerini Eşleştir", name, names, &sel) : 0;
+    const int res = match("Yem Maddelerini Eşleştir", name, names, &sel);
     if (res == 0) return 0;
     if (res == 2 || sel >= names.size()) {
       f_.DELAKTYMSATS(i + 1);
@@ -573,6 +596,10 @@ private:
 };
 
 } // namespace
+
+namespace reader_testing {
+std::function<void(const std::string& table)> loaded;
+} // namespace reader_testing
 
 void load_matsource_setting() { reader().MATSOURCEFLAG = trim(read_setting("QENrmdo")) == "1"; }
 

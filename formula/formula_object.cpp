@@ -1,6 +1,7 @@
 #include "formula/formula_object.h"
 
 #include "common/file_functions.h"
+#include "common/folder_read.h"
 #include "common/folder_set.h"
 #include "formula/data_file.h"
 #include "formula/matrix_ops.h"
@@ -63,6 +64,8 @@ SFD_MANUPLATION::SFD_MANUPLATION(WindowHandle owner, const std::string& cFile, c
     if (!SFDATAFOPEN(cFile)) return;
   }
   const FileIdentity read = identity_of(file_);
+  // Read with the set's other files, under its folders' read locks.
+  FolderRead::note(file_, read);
   const bool ok = AKTPRODIZOLUSTUR();
   close_table();
   if (!ok) return;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/file_functions.h"
+#include "common/folder_read.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
@@ -178,13 +179,33 @@ std::optional<fs::path> MultiMix::NEWSETDOLUSTUR() {
   return set_file_named(*name);
 }
 
-bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep, const Notice* loaded) {
-  return load_set(name, mbset().rows(), keep, loaded);
+bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep, const Notice* loaded, bool* told) {
+  return load_set(name, mbset().rows(), keep, loaded, told);
 }
 
 bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& rows, bool keep,
-                        const Notice* loaded) {
+                        const Notice* loaded, bool* told) {
   fm::SetDocument& set = mbset();
+  const SetFileState::SetRead what = keep                 ? SetFileState::SetRead::Reload
+                                     : name == kUnnamedSet ? SetFileState::SetRead::New
+                                                           : SetFileState::SetRead::Open;
+  // Nothing loaded: a set that was being opened is not opened.
+  const auto not_loaded = [&] {
+    if (!keep) {
+      file_.close();
+      caption(kMbNoSetCaption);
+    }
+    return false;
+  };
+  // The formulas are read with the farm's reference tables that give them
+  // their matrix, units and prices, as their folders hold them between two
+  // changes (part of the open's read when a set file is opened).
+  FolderRead reading;
+  if (std::string why; !begin_open_read(reading, &why)) {
+    tell(what == SetFileState::SetRead::Open ? error_notice(GETFILENAME(name) + " seti açılamadı: " + why)
+                                             : error_notice("Formüller okunamadı: " + why));
+    return not_loaded();
+  }
   // Objects of the loaded set that a reload keeps: same code, same data file
   // (a formula that could not be read stays unread, without a second question).
   std::map<std::string, std::shared_ptr<fm::SFD_MANUPLATION>> kept;
@@ -204,12 +225,12 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   bool told_unreadable = false;
   // A data folder this user can write nothing in (a read-only disk) opens no
   // formula: it is named with why.
+  const int unwritable = unwritable_folder(folder_set().DATAFOLDER);
   const std::string too_few_read =
       std::string(kTooFewRead) +
-      (reading_ && reading_->unwritable()
-           ? "\r\n\r\n" + reading_->folder().string() + " veri klasörüne yazılamıyor (" +
-                 os_error_text(reading_->unwritable()) + "); setin formülleri açılamadı."
-           : "");
+      (unwritable ? "\r\n\r\n" + folder_set().DATAFOLDER.string() + " veri klasörüne yazılamıyor (" +
+                        os_error_text(unwritable) + "); setin formülleri açılamadı."
+                  : "");
   auto skip = [&](const std::vector<fm::UnreadableFormula>& unreadable, std::size_t read) {
     told_unreadable = true;
     if (read >= 2) return asked(fm::unreadable_question(unreadable));
@@ -227,26 +248,21 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   const auto usable = members ? std::count_if(members->begin(), members->end(), [&](const fm::SetMember& m) {
     return m.object && !m.object->placeholder() && (m.object->RESULT == 1 || was_kept(m.object));
   }) : 0;
-  // A box shown while the set was read let the data folder go meanwhile: what
-  // was read must still be what the folder holds.
-  std::optional<Notice> changed;
-  if (reading_ && !reading_->kept() && members) changed = file_.changed_while_read(*members);
-  if (changed || !busy.empty() || !members || usable < 2) {
+  if (!busy.empty() || !members || usable < 2) {
     // A formula another program is saving now is busy, not unreadable: a set
     // file is refused as one whose formulas are at work.
-    if (changed) tell(*changed);
-    else if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
+    if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
     else if (!told_unreadable) tell_info(too_few_read);
-    if (!keep) {
-      file_.close();
-      caption(kMbNoSetCaption);
-    }
-    return false;
+    return not_loaded();
   }
 
   // A new all-ingredient window comes with the new set; the old one writes back
   // first, so that the set-wide limits it holds can be carried over.
   hooks.drop_window(kAllIngredientWindow);
+  // What the set becomes is made beside the set loaded now, and takes its
+  // place only once every box of the read is over and what was read is
+  // still what the folders hold.
+  fm::SetDocument next = set;
   std::map<std::string, fm::SetWideRow> limits;
   if (keep)
     for (const fm::SetWideRow& r : set.set_rows) limits[fm::trim(r.cells[fm::YMKOD])] = r;
@@ -257,16 +273,13 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   auto note = [&taken](std::vector<fm::TakenPrice> more) { taken.insert(taken.end(), more.begin(), more.end()); };
   if (keep)
     for (const fm::SetMember& m : *members)
-      if (m.object && !m.object->placeholder() && !was_kept(m.object)) note(fm::join_set_prices(set, *m.object));
-  set.members = std::move(*members);
-  set.merged = fm::AUGMENTATION(set);
-  caption(farm_caption(name));
-  set.forget_set_solve();
-  op::OptimizerState& G = op::state();
-  G.LMBYMAKTAR = G.LMBBMAKTAR = false;
-  fm::clear_set_table(set);
-  fm::build_set_table(set, fm::set_cost_units(set.merged));
-  for (fm::SetWideRow& r : set.set_rows) {
+      if (m.object && !m.object->placeholder() && !was_kept(m.object)) note(fm::join_set_prices(next, *m.object));
+  next.members = std::move(*members);
+  next.merged = fm::AUGMENTATION(next);
+  next.forget_set_solve();
+  fm::clear_set_table(next);
+  fm::build_set_table(next, fm::set_cost_units(next.merged));
+  for (fm::SetWideRow& r : next.set_rows) {
     auto it = limits.find(fm::trim(r.cells[fm::YMKOD]));
     if (it == limits.end()) continue;
     for (std::size_t c : {fm::YMFIX, fm::YMLLIMIT, fm::YMULIMIT}) r.cells[c] = it->second.cells[c];
@@ -274,17 +287,32 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   }
   // One price and one valid flag per ingredient: the set-wide row's, which
   // every formula takes (formulas that disagreed are marked to be written).
-  note(fm::share_set_prices(set));
+  note(fm::share_set_prices(next));
+  // The user is told what the set took in place of the formulas' own values,
+  // before anything is solved or saved.
+  if (loaded) tell(*loaded);
+  if (told) *told = loaded != nullptr;
+  tell(taken_prices_notice(taken));
+  // Every box of the read (a question about a formula, a name matched, the
+  // boxes above) let its folders go meanwhile: what was read must still be
+  // what they hold.
+  if (const std::optional<Notice> changed = file_.changed_while_read(reading, what)) {
+    tell(*changed);
+    // The set loaded already stays as it was, in its window again.
+    if (keep) hooks.open_window(kAllIngredientWindow);
+    return not_loaded();
+  }
+  reading.end();
+  set = std::move(next);
+  caption(farm_caption(name));
+  op::OptimizerState& G = op::state();
+  G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   loaded_ = true;
   link_formula(0);
   NFCBITEM = 0;
   SFPENMENUS(false);
   MB_MI_ENABLE();
   hooks.open_window(kAllIngredientWindow);
-  if (loaded) tell(*loaded);
-  // The user is told what the set took in place of the formulas' own values,
-  // before anything is solved or saved.
-  tell(taken_prices_notice(taken));
   return true;
 }
 
@@ -514,42 +542,44 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   }
   // Another set, saved or new, is closed first (with its questions).
   if (loaded_ && !FILECLOSE()) return false;
-  // The set file and its formulas are read as the data folder holds them
-  // between two changes of it: under its read lock, taken before the settling
-  // (which makes it a write lock while it settles), so that no other program
-  // changes them between the settling and the read, nor during the read.
-  FolderLock reading;
-  if (std::string why; !reading.take(folder_set().DATAFOLDER, FolderLock::Use::Read, &why)) {
-    tell(error_notice(GETFILENAME(path) + " seti açılamadı: " + why));
-    return false;
-  }
-  const struct Reading {
-    const FolderLock*& at;
-    ~Reading() { at = nullptr; }
-  } read_under{reading_ = &reading};
   std::vector<WaitingSave> waiting;
-  SetFileState::SettledOnOpen on_open;
-  if (!settled && !file_.settle_set_folders(file, &waiting, &on_open)) return false;
-  if (is_write_protected(file)) FACLEARRO(file);
-  if (!file_.open(file, on_open.not_opened ? &*on_open.not_opened : nullptr, std::move(on_open.version))) return false;
-  READSETDATA();
-  // What the settling did, with why the set shows a waiting save's version,
-  // is told once the set is open and its formulas read, and so is the question
-  // about a save that waits for this file (the folder there may be a stand-in
-  // for its own: the set there is opened as it is). An open that fails tells
-  // what was settled alone.
-  const bool enough = mbset().members.size() >= 2;
-  if (enough && MB_IMPLIMENTATION(path, false, on_open.opened ? &*on_open.opened : nullptr)) {
-    file_.ask_about_waiting(file, waiting);
-    return true;
+  {
+    // The set file, its formulas and the farm's reference tables are read as
+    // their folders hold them between two changes: under their read locks,
+    // taken before the settling (which makes the data folder's a write lock
+    // while it settles), so that no other program changes them between the
+    // settling and the read, nor during it. The read is over, and checked
+    // (load_set), before anything else is asked.
+    FolderRead reading;
+    if (std::string why; !begin_open_read(reading, &why)) {
+      tell(error_notice(GETFILENAME(path) + " seti açılamadı: " + why));
+      return false;
+    }
+    SetFileState::SettledOnOpen on_open;
+    if (!settled && !file_.settle_set_folders(file, &waiting, &on_open)) return false;
+    if (is_write_protected(file)) FACLEARRO(file);
+    if (!file_.open(file, on_open.not_opened ? &*on_open.not_opened : nullptr, std::move(on_open.version)))
+      return false;
+    READSETDATA();
+    // What the settling did, with why the set shows a waiting save's version,
+    // is told once its formulas are read, and so is the question about a save
+    // that waits for this file (the folder there may be a stand-in for its
+    // own: the set there is opened as it is). An open that fails tells what
+    // was settled alone.
+    const bool enough = mbset().members.size() >= 2;
+    bool told = false;
+    if (!enough || !MB_IMPLIMENTATION(path, false, on_open.opened ? &*on_open.opened : nullptr, &told)) {
+      mbset().members.clear();
+      if (on_open.not_opened && !told) tell(*on_open.not_opened);
+      if (enough) return false;
+      file_.close();
+      tell_info("Okunan, geçerli formül sayısı yeterli değil!");
+      caption(kMbNoSetCaption);
+      return false;
+    }
   }
-  mbset().members.clear();
-  if (on_open.not_opened) tell(*on_open.not_opened);
-  if (enough) return false;
-  file_.close();
-  tell_info("Okunan, geçerli formül sayısı yeterli değil!");
-  caption(kMbNoSetCaption);
-  return false;
+  file_.ask_about_waiting(file, waiting);
+  return true;
 }
 
 bool MultiMix::FILENEW() {

@@ -212,9 +212,12 @@ public:
   // formula objects (with their unsaved edits) and the set-wide limits of the
   // set loaded now over to the rows that stay. False (after its message) when
   // fewer than two formulas could be read; the loaded set is then as it was.
-  // `loaded`, when given, is told once the set is loaded, before what it
-  // took in place of the formulas' own prices.
-  bool MB_IMPLIMENTATION(const std::string& name, bool keep = false, const Notice* loaded = nullptr);
+  // `loaded`, when given, is told once the formulas are read, before what the
+  // set takes in place of their own prices (*told, when given, says whether it
+  // was: a set is refused after it when a box let another program change what
+  // was read).
+  bool MB_IMPLIMENTATION(const std::string& name, bool keep = false, const Notice* loaded = nullptr,
+                         bool* told = nullptr);
   void MB_MI_ENABLE();
   void MB_MI_DISABLE();
   void SFPENMENUS(bool on);
@@ -331,7 +334,7 @@ private:
   void store_formula();
   // MB_IMPLIMENTATION over these rows: on success they are the set's.
   bool load_set(const std::string& name, const std::vector<formula::SetRow>& rows, bool keep,
-                const Notice* loaded = nullptr);
+                const Notice* loaded = nullptr, bool* told = nullptr);
   bool reload(std::vector<formula::SetRow> rows, std::string* why);
   // The set file typed in the name dialog (see NEWSETDOLUSTUR).
   std::optional<fs::path> set_file_named(const std::string& typed);
@@ -373,8 +376,6 @@ private:
                               // (set by choose_set_formula, cleared by to_all_formulas)
   std::size_t NSETFORMUL_ = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
   bool loaded_ = false;
-  // While a set is opened: the data folder's read lock its files are read under.
-  const FolderLock* reading_ = nullptr;
   optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve
 };
 

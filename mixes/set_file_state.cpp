@@ -77,6 +77,10 @@ void tell_settled(const NoticeFn& tell, std::vector<SettledSet> done, SettledBy 
 
 } // namespace
 
+bool begin_open_read(FolderRead& read, std::string* why) {
+  return read.begin({folder_set().FARMFOLDER, folder_set().DATAFOLDER}, why);
+}
+
 std::string unsettled_text(const std::string& why, bool busy) { return busy ? why : half_done(why); }
 
 bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy) {
@@ -200,13 +204,18 @@ bool SetFileState::ask_about_waiting(const fs::path& file, const std::vector<Wai
   return asked;
 }
 
-std::optional<Notice> SetFileState::changed_while_read(const std::vector<fm::SetMember>& members) const {
-  bool changed = (!waiting_version_ && MBGUARD.changed_on_disk()) || has_unsettled_changes(folder_set().DATAFOLDER);
-  for (const fm::SetMember& m : members)
-    if (!changed && m.object && m.object->read_identity())
-      changed = !(identity_of(fm::resolve_data_file(m.DFPAN, nullptr)) == *m.object->read_identity());
-  if (!changed) return std::nullopt;
-  return not_opened(path_, "set okunurken başka bir program dosyalarını değiştirdi; seti yeniden açınız.");
+std::optional<Notice> SetFileState::changed_while_read(const FolderRead& read, SetRead what) const {
+  if (read.still_as_read()) return std::nullopt;
+  switch (what) {
+    case SetRead::Open:
+      return not_opened(path_, "set okunurken başka bir program dosyalarını değiştirdi; seti yeniden açınız.");
+    case SetRead::New:
+      return error_notice("Formüller okunurken başka bir program dosyalarını değiştirdi; set oluşturulmadı. Yeniden "
+                          "deneyiniz.");
+    case SetRead::Reload: break;
+  }
+  return error_notice("Formüller okunurken başka bir program dosyalarını değiştirdi; set değiştirilmedi. Yeniden "
+                      "deneyiniz.");
 }
 
 bool SetFileState::open(const fs::path& file, const Notice* said_first, std::optional<WaitingSave> version) {
@@ -254,6 +263,8 @@ void SetFileState::read_rows(fm::SetDocument& set) {
   if (waiting_version_) {
     if (!read_set_bytes(set, waiting_version_->version, tell_)) set.members.clear();
   } else if (DbfTable* t = table()) {
+    // Read with its formulas, under the open's read (as its lock remembers it).
+    FolderRead::note(path_, MBGUARD.remembered());
     fm::READSETDATA(set, *t, tell_);
   }
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/folder_read.h"
 #include "formula/set_document.h"
 #include "formula/set_file.h"
 #include "platform/file_guard.h"
@@ -50,6 +51,12 @@ Notice formulas_at_work_notice(const fs::path& file);
 // words) rather than a half-done save could not be settled.
 enum class SettledBy { Open, Save };
 bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy = nullptr);
+// Begins the read of a formula's or a set's open (common/folder_read.h): the
+// read locks of the farm's folder, whose reference tables give the formulas
+// their matrix, units and prices, and of its data folder, from before the
+// first file is read until the last one is. False with *why.
+bool begin_open_read(FolderRead& read, std::string* why);
+
 // A refusal of what could not be settled: `why` itself when another program
 // was busy, else "yarım kalmış bir kaydetme tamamlanamadı!" and why.
 std::string unsettled_text(const std::string& why, bool busy);
@@ -116,12 +123,15 @@ public:
   // was not asked about yet in this run: asks whether to be reminded of it
   // (common/settled_sets.h); true when asked.
   bool ask_about_waiting(const fs::path& file, const std::vector<WaitingSave>& waiting);
-  // Why the set `set`, read while a box let the data folder's read lock go
-  // (FolderLock::kept), is not opened: its set file or a formula read is no
-  // longer the one on disk, or a save that another program left half-done
-  // lies in the data folder; nothing when what was read is what the folder
-  // holds now. Asked with the read lock held again.
-  std::optional<Notice> changed_while_read(const std::vector<formula::SetMember>& members) const;
+  // What the read `read` of the set's files, once its last box is over, finds
+  // changed: a box during the read let its folders go, and another program
+  // changed what it read meanwhile (FolderRead::still_as_read: the set file,
+  // a formula, the farm's reference tables, or a save left half-done). The
+  // set is not opened; formulas added to a set loaded already, or its amounts
+  // changed, leave it as it was; a new set is not made. Nothing when what was
+  // read is what the folders hold now.
+  enum class SetRead { Open, New, Reload };
+  std::optional<Notice> changed_while_read(const FolderRead& read, SetRead what) const;
   // Takes the set file's lock and opens its table: the set's file from now
   // on, read in `version` when given (see SettledOnOpen). False, its box told
   // (after `said_first`) and the lock let go, when it cannot be opened. A disk

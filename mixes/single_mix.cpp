@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/file_functions.h"
+#include "common/folder_read.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "shared_tables/openers.h"
@@ -156,15 +157,16 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
     }
   }
   // Another program's committed save is seen: the data folder is settled
-  // first, told, and the file read under its read lock (taken before the
-  // settling, which makes it a write lock while it settles), so that no other
-  // program changes it between the two.
-  FolderLock reading;
+  // first, told, and the file read with the farm's reference tables that give
+  // it its matrix, units and prices, under their folders' read locks (taken
+  // before the settling, which makes the data folder's a write lock while it
+  // settles), so that no other program changes them between the settling and
+  // the read, nor during it.
+  FolderRead reading;
   {
     std::string why;
     bool busy = true;
-    if (!reading.take(folder_set().DATAFOLDER, FolderLock::Use::Read, &why) ||
-        !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
+    if (!begin_open_read(reading, &why) || !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
       tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + unsettled_text(why, busy)));
       return false;
     }
@@ -196,9 +198,21 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
     }
     KAYITLICOZUM();
   }
+  // The file as read (or as written for a new one).
+  FolderRead::note(file, SBGUARD.remembered());
   // Open in another program's window too: said now, not first at a save.
   if (held_elsewhere(file) == HeldElsewhere::Open)
     tell(warning_notice(GETFILENAME2(file) + " dosyası başka bir programda açık" + kOpenHereToo));
+  // Every box of the open (a question, a name matched, the note above) let
+  // the folders go meanwhile: what was read must still be what they hold.
+  if (!reading.still_as_read()) {
+    tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : formül okunurken başka bir program "
+                                           "dosyalarını değiştirdi; formülü yeniden açınız."));
+    LRESETOCB = true;
+    CLOSEDATA();
+    return false;
+  }
+  reading.end();
   caption("ZEVA_Tuvo 1.2 - [" + folder_set().FARMCODE + " İşletme]> " + GETFILENAME2(file));
   SBDATAFILE = file;
   MI_ENADISABLE();

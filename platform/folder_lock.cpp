@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +36,6 @@ struct FolderHold {
   ino_t inode = 0;
   fs::path folder;
   int fd = -1;  // the lock file, locked; -1 where no lock is needed (or it was lost)
-  int unwritable = 0;  // where none is needed for it: why nothing can be written
   int readers = 0, writers = 0;
   unsigned breaks = 0;  // times a box let it go
   bool lost = false;    // let go for a box and not had again
@@ -137,17 +137,16 @@ int injected(const fs::path& lock, bool opening) {
 }
 
 // The lock file of `folder` (open at `dirfd`, or AT_FDCWD) opened and locked
-// for `type` into *fd (-1: none needed, *unwritable saying why), waited for
-// within the thread's allowance. Held or NoneNeeded; else Busy when another
+// for `type` into *fd (-1: none needed), waited for within the thread's
+// allowance. Held or NoneNeeded; else Busy when another
 // program's change did not end in time, CannotLock when the lock file cannot
 // be had however long it is waited for, with *error saying why.
 FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd,
-                            std::string* error, int* unwritable) {
+                            std::string* error) {
   using Taken = FolderLock::Taken;
   const fs::path lock = FolderLock::lock_file_of(folder);
   const char* at_name = dirfd == AT_FDCWD ? lock.c_str() : kLockName;
   *fd = -1;
-  *unwritable = 0;
   std::string failure;  // why it cannot be had, however long it is waited for
   // A lock file this user cannot open for writing, in a folder it can write,
   // may be one another user's program has just made and not yet opened to
@@ -182,10 +181,7 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
         // Where this user can write nothing, no change of this program's is
         // made, and none needs a lock. Where the folder can be written, a lock
         // file that cannot be opened for writing stops every change.
-        if (err == EROFS || (err == EACCES && !writable_folder(dirfd, folder))) {
-          *unwritable = err;
-          return true;
-        }
+        if (err == EROFS || (err == EACCES && !writable_folder(dirfd, folder))) return true;
         if (err == EACCES || err == EPERM) {
           const auto now = std::chrono::steady_clock::now();
           if (!unopenable_since) unopenable_since = now;
@@ -248,7 +244,6 @@ FolderLock::FolderLock(FolderLock&& other) noexcept
     : hold_(std::exchange(other.hold_, nullptr)),
       breaks_(other.breaks_),
       taken_(other.taken_),
-      unwritable_(other.unwritable_),
       use_(other.use_),
       folder_(std::move(other.folder_)) {}
 
@@ -258,7 +253,6 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     hold_ = std::exchange(other.hold_, nullptr);
     breaks_ = other.breaks_;
     taken_ = other.taken_;
-    unwritable_ = other.unwritable_;
     use_ = other.use_;
     folder_ = std::move(other.folder_);
   }
@@ -287,7 +281,6 @@ bool FolderLock::take(const CheckedFolder& folder, Use use, std::string* error, 
     release();
     folder_ = folder.path();
     taken_ = Taken::NoneNeeded;
-    unwritable_ = 0;
     return true;
   }
   return take_at(folder.fd(), folder.path(), use, error, retried);
@@ -298,7 +291,6 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
   folder_ = folder;
   use_ = use;
   taken_ = Taken::NoneNeeded;
-  unwritable_ = 0;
   struct stat st {};
   const bool there = dirfd == AT_FDCWD ? ::stat(folder.c_str(), &st) == 0 : ::fstat(dirfd, &st) == 0;
   if (!there || !S_ISDIR(st.st_mode)) return true;  // nothing there to change
@@ -311,7 +303,7 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
     // One a box let go and that could not be had again is taken afresh.
     if (h->lost) {
       const Taken t =
-          lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error, &h->unwritable);
+          lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
@@ -331,7 +323,7 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
       h->lost = true;
       ++h->breaks;
       tell("yield", folder);
-      const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error, &h->unwritable);
+      const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
@@ -339,22 +331,19 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
     hold_ = h;
     breaks_ = h->breaks;
     taken_ = h->fd >= 0 ? Taken::Held : Taken::NoneNeeded;
-    unwritable_ = h->fd >= 0 ? 0 : h->unwritable;
     return true;
   }
-  int fd = -1, unwritable = 0;
-  if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error, &unwritable);
+  int fd = -1;
+  if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error);
       t == Taken::Busy || t == Taken::CannotLock)
     return failed(t);
   note_locked(st, folder);
   taken_ = fd >= 0 ? Taken::Held : Taken::NoneNeeded;
-  unwritable_ = unwritable;
   auto h = std::make_unique<FolderHold>();
   h->device = st.st_dev;
   h->inode = st.st_ino;
   h->folder = folder;
   h->fd = fd;
-  h->unwritable = unwritable;
   ++(use == Use::Write ? h->writers : h->readers);
   hold_ = holds.emplace_back(std::move(h)).get();
   breaks_ = 0;
@@ -383,7 +372,7 @@ FolderReadsYield::~FolderReadsYield() {
     // Its lock file may have gone with another program's lock meanwhile: the
     // one at its name now is locked.
     std::string ignored;
-    const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored, &h->unwritable);
+    const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
     h->lost = t == FolderLock::Taken::Busy || t == FolderLock::Taken::CannotLock;
     if (!h->lost) tell("read", h->folder);
   }
@@ -442,6 +431,12 @@ bool writes_folder(const fs::path& folder) {
 
 bool writes_any_folder() {
   return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
+}
+
+int unwritable_folder(const fs::path& folder) {
+  struct statvfs vfs {};
+  if (::statvfs(folder.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return EROFS;
+  return writable_folder(AT_FDCWD, folder) ? 0 : errno;
 }
 
 bool written_elsewhere(const fs::path& folder) {

@@ -86,9 +86,6 @@ public:
   // needed none: a read-only disk, a missing folder).
   bool held() const;
   Taken taken() const { return taken_; }
-  // Why this user can write nothing in the folder (EROFS: a read-only disk;
-  // EACCES: no permission), where that is why no lock was needed; else 0.
-  int unwritable() const { return unwritable_; }
   // Whether the lock was held without a break since it was taken: false once
   // a box let it go meanwhile (FolderReadsYield) or a write lock of this
   // thread waited for without it, and for one not held.
@@ -106,7 +103,6 @@ private:
   FolderHold* hold_ = nullptr;
   unsigned breaks_ = 0;  // the hold's breaks when this lock leaned on it
   Taken taken_ = Taken::NoneNeeded;
-  int unwritable_ = 0;
   Use use_ = Use::Read;
   std::filesystem::path folder_;
 };
@@ -147,6 +143,9 @@ bool writes_any_folder();
 // lock of `folder` now: a change of it is under way there. A look only: no
 // lock is taken and no lock file made.
 bool written_elsewhere(const std::filesystem::path& folder);
+// Why this user can write nothing in the folder (EROFS: a read-only disk;
+// EACCES: no permission, ENOENT: no such folder), or 0.
+int unwritable_folder(const std::filesystem::path& folder);
 
 // While it lives, this thread writes a file that is no part of any change of
 // its folder (a set file put into the user's folder of it, which may happen to

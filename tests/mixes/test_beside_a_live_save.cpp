@@ -844,32 +844,49 @@ TEST_F(BesideALiveSave, ASaveBegunWhileASetIsReadWaitsUntilItIsRead) {
 
 // A box shown while a set is read (a formula that cannot be read) lets the
 // data folder's read lock go: when the other program saves the formulas read
-// before it meanwhile, the set is not opened with what it read, and the user
-// is told to open it again; when nothing changed, it opens.
+// before it meanwhile, or is killed past the commit point of that save before
+// it put them (the formulas as read, but the save a save that happened),
+// the set is not opened with what it read, and the user is told to open it
+// again; when nothing changed, it opens.
 TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsNotOpened) {
   const fs::path fourth = set_of_four();
   // The fourth formula cannot be read: its question comes after the others are read.
   std::ofstream(data_folder() / "BR4.QXD", std::ios::binary) << "bozuk";
   // The one question about it.
   const auto about_br4 = [](const std::string& text) { return text.starts_with("BR-4(BR4.QXD) Kod'lu formül okunamadı"); };
-  for (const bool saved_meanwhile : {true, false}) {
-    SCOPED_TRACE(saved_meanwhile ? "the other program saves during the box" : "nothing changes during the box");
+  enum class Meanwhile { Nothing, Saved, KilledPastItsCommit };
+  // Killed last: what it left is settled by the next open.
+  for (const Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Saved, Meanwhile::KilledPastItsCommit}) {
+    SCOPED_TRACE(meanwhile == Meanwhile::Nothing ? "nothing changes during the box"
+                 : meanwhile == Meanwhile::Saved ? "the other program saves during the box"
+                                                 : "the other program is killed past its commit point during the box");
     restore();
-    const auto other = other_program("removing .~BR1.QXD.lock");
+    const bool killed = meanwhile == Meanwhile::KilledPastItsCommit;
+    const auto other = other_program(killed ? "put BR1.QXD" : "removing .~BR1.QXD.lock");
     bool begun = false;
     script->on_show = [&](const MessageBoxRequest& box) -> std::optional<MsgAnswer> {
-      if (saved_meanwhile && about_br4(box.text)) begun = other->begin();
+      if (meanwhile != Meanwhile::Nothing && about_br4(box.text)) {
+        begun = other->begin();
+        if (killed) {
+          EXPECT_TRUE(other->kill());
+        }
+      }
       return std::nullopt;
     };
     script->clear();
     script->answer(MsgAnswer::Yes);  // on without the fourth formula
-    EXPECT_EQ(mm().DOOPENFILE_MB(fourth.string()), !saved_meanwhile) << testing::PrintToString(box_texts());
+    const bool changed = meanwhile != Meanwhile::Nothing;
+    EXPECT_EQ(mm().DOOPENFILE_MB(fourth.string()), !changed) << testing::PrintToString(box_texts());
     script->on_show = nullptr;
-    EXPECT_EQ(begun, saved_meanwhile);
+    EXPECT_EQ(begun, changed);
+    if (killed) {
+      for (const char* f : {"BR1.QXD", "BR2.QXD", "BR3.QXD"})
+        EXPECT_EQ(test::read_file(data_folder() / f), before[data_folder() / f]) << f << " is as the set read it";
+    }
     const std::vector<std::string> boxes = box_texts();
     ASSERT_FALSE(boxes.empty());
     EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), about_br4)) << testing::PrintToString(boxes);
-    if (saved_meanwhile) {
+    if (changed) {
       EXPECT_EQ(boxes.back(), "DORDUNCU.QEN seti açılamadı: set okunurken başka bir program dosyalarını değiştirdi; "
                               "seti yeniden açınız.");
       EXPECT_FALSE(mm().loaded());
@@ -901,10 +918,12 @@ TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The other program stops as it has taken the read lock, before its settling.
+    // The other program stops as it has taken the data folder's read lock
+    // (after the farm folder's), before its settling.
     test::OtherProgram other(test::OtherProgram::Job{c.theirs, "read", [] {
                                                        folder_lock_testing::step = [](const std::string& what) {
-                                                         test::OtherProgram::step(what.substr(0, what.find(' ')));
+                                                         if (what == "read " + folder_set().DATAFOLDER.string())
+                                                           test::OtherProgram::step("read");
                                                        };
                                                      }});
     ASSERT_TRUE(other.there());
