@@ -41,14 +41,14 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   mixes::SingleMix builder;
   builder.NHAYTURU = sample.animal_type;
   formula::Formula rows;
-  builder.GETBMFROMHTBS(rows);
+  Notice failure;
+  if (!builder.GETBMFROMHTBS(rows, &failure)) return fail("besin maddeleri okunamadı: " + failure.text);
   formula::Formula f;
   f.constraints = rows.constraints;
   f.ACFMATRIX = rows.ACFMATRIX;
   if (f.constraints.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
 
   formula::ReferenceMatrix rm;
-  Notice failure;
   if (!formula::load_reference_matrix(rm, &failure)) return fail("referans matris açılamadı: " + failure.text);
   for (const auto& [name, limits] : sample.ingredients) {
     const formula::ReferenceIngredient* ri = nullptr;
