@@ -3,12 +3,13 @@
 #include "formula/data_file.h"
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
+#include "common/settled_sets.h"
 
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -346,8 +347,9 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
     f = std::move(r.formula);
   }
   // A change of the data folder: its one writer while the files are written.
-  FolderLock writing;
-  if (std::string why; !writing.take(file.parent_path(), FolderLock::Use::Write, &why))
+  FolderChange change;
+  if (std::string why;
+      !change.begin({{file.parent_path(), FolderChange::Use::Write, data_folder_settling()}}, &why))
     return fail(failure, file.filename().string() + " dosyası dönüştürülemedi: " + why);
   AtomicFileWriter temp;
   std::string head;

@@ -95,15 +95,6 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
 
 namespace {
 
-// What the programs write into a data folder: formulas (.QXD), sets (.QEN, a
-// waiting save's version too), the copy kept of a formula converted from an
-// older layout (.ESK) with the index and memo files copied beside it. Texts are
-// not among them: the pad saves the user's own there, and a report's writer
-// removes a temporary of its report when it writes it again.
-bool written_into_data_folder(const std::string& file) {
-  return has_extension(file, {".QXD", ".QEN", ".ESK", ".CDX", ".FPT"});
-}
-
 // The set's description as record 1 holds it. Control characters (and the
 // bytes the code page leaves undefined, which read as such) are blanks, and
 // the user is told so: the set file is rewritten with them at the next save.
@@ -690,10 +681,6 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure,
                             const FileGuard::Start& start) {
   return save_set(set, nullptr, overwrite, failure, nullptr, nullptr, start);
-}
-
-Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overwrite_copy, bool retried) {
-  return Settling{true, opened, overwrite_copy, written_into_data_folder, retried};
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
