@@ -38,6 +38,10 @@ bool fail(Notice* failure, std::string text) {
 } // namespace
 
 bool DATAFILECREATE(const fs::path& file, Notice* failure) {
+  // Made in a change of its folder, the data folder.
+  FolderChange change;
+  if (std::string why; !change.begin({{file.parent_path(), FolderChange::Use::Write, data_folder_settling()}}, &why))
+    return fail(failure, file.filename().string() + " dosyası oluşturulamadı: " + why);
   TableStatus st;
   if (DbfTable::create(file, DATAFILESTRUCT(), &st)) return true;
   return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
