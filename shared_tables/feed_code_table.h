@@ -65,7 +65,8 @@ bool FILLTEMISLFKODDBF(Notice* failure);
 void append_sample_feeds(DBSERVERR& table);
 
 // Deletes the open farm's table and its index file; a farm code that cannot be
-// a file name is refused (path_name_refusal) and nothing is deleted.
+// a file name is refused (path_name_refusal) and nothing is deleted, as when
+// the change of the table's folder cannot begin (its box in *failure).
 void FEEDKDBFSIL(Notice* failure);
 
 } // namespace zeva
