@@ -4,6 +4,7 @@
 #include <iterator>
 #include <set>
 
+#include "common/folder_change.h"
 #include "common/string_utils.h"
 #include "platform/file_io.h"
 #include "platform/session.h"
@@ -436,14 +437,42 @@ bool ask_about_waiting_saves(const std::vector<WaitingSave>& waiting, const AskF
   std::set<std::string>& asked = session().part<AskedThisRun>().ids;
   for (const WaitingSave& w : saves) asked.insert(w.id);
   if (ask(waiting_saves_question(saves), MsgButtons::YesNo) != MsgAnswer::No) return true;
-  for (const WaitingSave& w : saves) {
-    std::string why;
-    bool ended = false;
-    // One another program ended meanwhile has nothing left to silence.
-    if (!stop_asking(w.main_folder, w.id, &why, &ended) && !ended && failure)
-      *failure = error_notice("Uyarı kapatılamadı!\r\n\r\n" + why);
+  // The records are rewritten in a change of their folders, begun only now
+  // that the question is answered.
+  std::vector<FolderChange::Folder> folders;
+  for (const WaitingSave& w : saves)
+    if (std::none_of(folders.begin(), folders.end(), [&](const auto& f) { return f.path == w.main_folder; }))
+      folders.push_back({w.main_folder, FolderChange::Use::Write, data_folder_settling()});
+  Notice silenced;
+  FolderChange change;
+  if (std::string why; !change.begin(folders, &why)) {
+    silenced = error_notice("Uyarı kapatılamadı!\r\n\r\n" + why);
+  } else {
+    for (const WaitingSave& w : saves) {
+      bool ended = false;
+      // One another program ended meanwhile has nothing left to silence.
+      if (std::string why; !stop_asking(w.main_folder, w.id, &why, &ended) && !ended)
+        silenced = error_notice("Uyarı kapatılamadı!\r\n\r\n" + why);
+    }
   }
+  change.end();
+  if (const std::optional<Notice> settled = change.notice()) {
+    if (silenced.empty()) silenced = *settled;
+    else silenced.text += "\r\n\r\n" + settled->text;
+  }
+  if (failure && !silenced.empty()) *failure = silenced;
   return true;
+}
+
+namespace {
+// What the programs write into a data folder (data_folder_settling).
+bool written_into_data_folder(const std::string& file) {
+  return has_extension(file, {".QXD", ".QEN", ".ESK", ".CDX", ".FPT"});
+}
+} // namespace
+
+Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overwrite_copy, bool retried) {
+  return Settling{true, opened, overwrite_copy, written_into_data_folder, retried};
 }
 
 } // namespace zeva

@@ -15,6 +15,17 @@ namespace zeva {
 // its files.
 inline constexpr const char* kSetSaveKind = "set_save";
 
+// How the data folder is settled (recover_folder): saves with an outbox (a
+// set's save) ended, their set files written where they belong; the
+// temporaries of what the programs write there removed: formulas (.QXD),
+// sets (.QEN, a waiting save's version too), the copy kept of a formula
+// converted from an older layout (.ESK), with the index and memo files copied
+// beside it. Texts are not among them: the pad saves the user's own there,
+// and a report's writer removes a temporary of its report when it writes it
+// again. `opened`, `overwrite_copy`, `retried`: as Settling says.
+Settling data_folder_settling(const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
+                              bool retried = false);
+
 // What was done with the changes settled in `folder`, one paragraph each:
 // "Yarıda kalmış bir geri yükleme tamamlandı: ..." (new files), "... geri
 // alındı: ..." (old files back), "... hiçbir dosyayı değiştirmeden kesilmişti"
@@ -73,8 +84,9 @@ std::vector<WaitingSave> saves_to_ask_about(const std::vector<WaitingSave>& wait
 Notice waiting_saves_question(const std::vector<WaitingSave>& saves);
 // Asks about saves_to_ask_about(waiting, file) through `ask`, once a run; Hayır
 // only silences them (the saves still go on when their set files can be
-// written); Evet asks again at the next start. True when it asked. A failure
-// to silence one is put in *failure.
+// written), in a change of their data folders begun once the question is
+// answered; Evet asks again at the next start. True when it asked. A failure
+// to silence one is put in *failure, and what that change settled with it.
 bool ask_about_waiting_saves(const std::vector<WaitingSave>& waiting, const AskFn& ask, Notice* failure,
                              const std::filesystem::path* file = nullptr);
 

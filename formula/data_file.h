@@ -26,8 +26,9 @@ inline constexpr int kDataFileFields = 16;
 
 // The 16 fields of the current layout.
 TableStructure DATAFILESTRUCT();
-// Creates an empty data file (no records). False with "<name> dosyası
-// oluşturulamadı..." ("Hata...") in *failure.
+// Creates an empty data file (no records), in a change of its folder. False
+// with "<name> dosyası oluşturulamadı..." ("Hata...") in *failure, or
+// "<name> dosyası oluşturulamadı: <why>" when the change cannot begin.
 bool DATAFILECREATE(const std::filesystem::path& file, Notice* failure);
 
 // ---- reading ---------------------------------------------------------------

@@ -3,12 +3,13 @@
 #include "formula/data_file.h"
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
+#include "common/settled_sets.h"
 
 #include "common/text_numbers.h"
 #include "formula/text_util.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,6 +39,10 @@ bool fail(Notice* failure, std::string text) {
 } // namespace
 
 bool DATAFILECREATE(const fs::path& file, Notice* failure) {
+  // Made in a change of its folder, the data folder.
+  FolderChange change;
+  if (std::string why; !change.begin({{file.parent_path(), FolderChange::Use::Write, data_folder_settling()}}, &why))
+    return fail(failure, file.filename().string() + " dosyası oluşturulamadı: " + why);
   TableStatus st;
   if (DbfTable::create(file, DATAFILESTRUCT(), &st)) return true;
   return fail(failure, file.filename().string() + " dosyası oluşturulamadı...");
@@ -362,8 +367,9 @@ bool convert_data_file(const fs::path& file, WindowHandle owner, Formula* out, N
     f = std::move(r.formula);
   }
   // A change of the data folder: its one writer while the files are written.
-  FolderLock writing;
-  if (std::string why; !writing.take(file.parent_path(), FolderLock::Use::Write, &why))
+  FolderChange change;
+  if (std::string why;
+      !change.begin({{file.parent_path(), FolderChange::Use::Write, data_folder_settling()}}, &why))
     return fail(failure, file.filename().string() + " dosyası dönüştürülemedi: " + why);
   AtomicFileWriter temp;
   std::string head;

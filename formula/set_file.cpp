@@ -1,6 +1,7 @@
 #include "formula/set_file.h"
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/settled_sets.h"
 #include "common/string_utils.h"
@@ -27,11 +28,58 @@ TableStructure MB_DFILESTRUCT() {
   return {{"KNAME", 'C', 15, 0}, {"PAMOUNT", 'C', 11, 0}, {"DFPAN", 'C', 50, 0}, {"DESCRI", 'C', 20, 0}};
 }
 
+namespace {
+
+// The data folder's change, which every write of a set file holds (wherever
+// the set file lies), as a save's start: the caller's when it gave one (a
+// window's DataFolderSave), else begun here.
+class SetFileStart {
+public:
+  explicit SetFileStart(const FileGuard::Start& given) : start_(given) {
+    if (start_.begin) return;
+    start_ = {[this](std::string* why) {
+                return change_.begin({{folder_set().DATAFOLDER, FolderChange::Use::Write, data_folder_settling()}}, why);
+              },
+              [this] { change_.end(); }};
+  }
+  SetFileStart(const SetFileStart&) = delete;
+  SetFileStart& operator=(const SetFileStart&) = delete;
+  const FileGuard::Start& start() const { return start_; }
+
+private:
+  FolderChange change_;
+  FileGuard::Start start_;
+};
+
+// A set file's save under its guard (begun as `start` says), or, for a file
+// without one (a new file), its write alone inside the change all the same.
+bool set_file_saved(const fs::path& file, FileGuard* guard, const FileGuard::OverwriteChanged& overwrite,
+                    const std::function<bool()>& write, const TableStatus& st, Notice* failure, const int& unsynced,
+                    const FileGuard::Start& given) {
+  const SetFileStart begun(given);
+  const FileGuard::Start& start = begun.start();
+  if (guard) return guarded_save(file, guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start);
+  std::string why;
+  if (!start.begin(&why)) {
+    if (failure) *failure = error_notice(file.filename().string() + " dosyası kaydedilemedi! : " + why);
+    return false;
+  }
+  const bool ok = guarded_save(file, nullptr, overwrite, write, st, failure, unsynced, SavedWhole::Set);
+  start.end();
+  return ok;
+}
+
+} // namespace
+
 bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
   const auto fail = [failure](std::string text) {
     if (failure) *failure = {"Hata...", std::move(text), MsgIcon::Stop};
     return false;
   };
+  // Made inside the data folder's change, as every set file is written.
+  FolderChange change;
+  if (std::string why; !change.begin({{folder_set().DATAFOLDER, FolderChange::Use::Write, data_folder_settling()}}, &why))
+    return fail("Dosya oluşturma başarısız...\r\n\r\n" + why);
   if (!DbfTable::create(cFile, MB_DFILESTRUCT())) return fail("Dosya oluşturma başarısız...");
   DbfTable t;
   if (!t.open(cFile, OpenOptions{false, false}))
@@ -46,15 +94,6 @@ bool CREATE_MB_DATAFILE(const fs::path& cFile, Notice* failure) {
 }
 
 namespace {
-
-// What the programs write into a data folder: formulas (.QXD), sets (.QEN, a
-// waiting save's version too), the copy kept of a formula converted from an
-// older layout (.ESK) with the index and memo files copied beside it. Texts are
-// not among them: the pad saves the user's own there, and a report's writer
-// removes a temporary of its report when it writes it again.
-bool written_into_data_folder(const std::string& file) {
-  return has_extension(file, {".QXD", ".QEN", ".ESK", ".CDX", ".FPT"});
-}
 
 // The set's description as record 1 holds it. Control characters (and the
 // bytes the code page leaves undefined, which read as such) are blanks, and
@@ -228,7 +267,7 @@ bool save_open_set_file(const SetDocument& set, DbfTable& set_file, FileGuard* g
   auto write = [&] { return replace_table_file(file, TableStart::Copy, MB_DFILESTRUCT(),
                                      [&](DbfTable& t) { return write_rows(set, t); }, &st, unsynced);
   };
-  const bool ok = guarded_save(file, guard, overwrite, write, st, failure, *unsynced, SavedWhole::Set, start);
+  const bool ok = set_file_saved(file, guard, overwrite, write, st, failure, *unsynced, start);
   set_file.open(file, opts);
   return ok;
 }
@@ -259,7 +298,7 @@ bool save_set_file(const SetDocument& set, const SetFileSave& file, const FileGu
       return !taken;
     }, &st, &unsynced);
   };
-  if (guarded_save(file.path, file.guard, overwrite, write, st, failure, unsynced, SavedWhole::Set, start)) return said(true);
+  if (set_file_saved(file.path, file.guard, overwrite, write, st, failure, unsynced, start)) return said(true);
   said(false);
   if (taken && failure)
     *failure = error_notice(file.path.filename().string() + " dosyası kaydedilemedi! : " + made_text(file.path) +
@@ -642,10 +681,6 @@ bool save_set(SetDocument& set, const SetFileSave* set_file, const FileGuard::Ov
 bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged& overwrite, Notice* failure,
                             const FileGuard::Start& start) {
   return save_set(set, nullptr, overwrite, failure, nullptr, nullptr, start);
-}
-
-Settling data_folder_settling(const fs::path& opened, const OverwriteCopy& overwrite_copy, bool retried) {
-  return Settling{true, opened, overwrite_copy, written_into_data_folder, retried};
 }
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,

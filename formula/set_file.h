@@ -15,6 +15,7 @@
 // when the program dies half-way; a set file of another folder is written after
 // the formulas, from the copy the data folder's record keeps. The next open of
 // a set or of the farm settles what a dead save left (settle_data_folder).
+#include "common/settled_sets.h"
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
 #include "formula/set_document.h"
@@ -191,9 +192,9 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // caller's words say that the program tries that again itself (Settling);
 // *busy, when given, says whether it was another program's change of the
 // folder that did not end in time (begin_change).
-// How the data folder is settled, as settle_data_folder says.
-Settling data_folder_settling(const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
-                              bool retried = false);
+// How the data folder is settled, as settle_data_folder says
+// (common/settled_sets.h).
+using ::zeva::data_folder_settling;
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                         const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},

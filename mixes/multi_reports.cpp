@@ -14,6 +14,7 @@
 #include "reports/sb_reporter.h"
 #include "shared_tables/farm_table.h"
 #include "mixes/multi_mix.h"
+#include "mixes/single_mix.h"
 
 namespace zeva::mixes {
 
@@ -111,7 +112,10 @@ bool MultiMix::all_formula_report(bool current) {
   v.set_name = PROBFILENAME_MB(set_file().string());
   v.data_folder = folder_set().DATAFOLDER.string();
   Notice failure;
-  if (!reports::write_all_formula_report(v, report_clock(), folder_set().DATAROOT, &failure)) {
+  const reports::ReportClock clock = report_clock();
+  if (!report_written(folder_set().DATAFOLDER, hooks.tell, &failure, [&] {
+        return reports::write_all_formula_report(v, clock, folder_set().DATAROOT, &failure);
+      })) {
     pass_on(hooks.tell, failure);
     return false;
   }
@@ -211,7 +215,8 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
   const reports::ReportClock clock = report_clock();
   failure = {};
   if (p.NRTIPI == ReportType::Detailed) {
-    if (!reports::write_formula_detailed_report(v, clock, &failure)) {
+    if (!report_written(folder_set().DATAFOLDER, hooks.tell, &failure,
+                        [&] { return reports::write_formula_detailed_report(v, clock, &failure); })) {
       pass_on(hooks.tell, failure);
       return false;
     }
@@ -219,7 +224,9 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     return true;
   }
   if (p.NRTIPI != ReportType::Summary) return false;
-  if (!reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure)) {
+  if (!report_written(folder_set().DATAFOLDER, hooks.tell, &failure, [&] {
+        return reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure);
+      })) {
     pass_on(hooks.tell, failure);
     return false;
   }

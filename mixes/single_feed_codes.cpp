@@ -39,6 +39,15 @@ bool open_fk(const NoticeFn& tell) {
   return open_told(FKDATAFOPEN, tell);
 }
 
+// A change of the open farm's feed-code table's folder; a refusal is told (no
+// lock is held when it fails).
+bool begin_codes_change(FolderChange& change, const NoticeFn& tell) {
+  Notice failure;
+  if (begin_feed_code_change(change, feed_code_folder(), &failure)) return true;
+  pass_on(tell, failure);
+  return false;
+}
+
 Notice append_failed_notice() {
   return info_notice("Uyarı...", "Karma Yem Kodları veritabanına kayıt ekleme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
 }
@@ -108,51 +117,94 @@ std::string KODBUL(const fs::path& path, const NoticeFn& tell) {
   return code;
 }
 
-bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
-                const NoticeFn& tell) {
-  if (!open_told(FKDATAFOPEN, tell)) return false;
+bool register_feed_code(const std::string& code, const std::string& feed_name, const std::string& file_name,
+                        const SameRegistration& same, std::uint32_t* added, Notice* said) {
+  if (added) *added = 0;
+  if (!FKDATAFOPEN(said)) return false;
   std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
   const std::string key = TRUPPERXQ(trim(padded));
   padded.resize(kCodeWidth, ' ');
   DBSERVERR& t = *servers().FKSERVER;
   // A scan, not the index: the index need not be on the upper case.
   for (t.go_top(); !t.eof(); t.skip()) {
-    if (!t.deleted() && TRUPPERXQ(trim(t.get_text("FEED_KOD"))) == key) {
-      close_fk();
-      pass_on(tell, info_notice("Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz..."));
-      return false;
-    }
+    if (t.deleted() || TRUPPERXQ(trim(t.get_text("FEED_KOD"))) != key) continue;
+    const bool same_one = same && same(trim(t.get_text("DATA_FNAME")));
+    close_fk();
+    if (same_one) return true;
+    if (said) *said = info_notice("Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+    return false;
   }
   if (!t.APPEND()) {
     close_fk();
-    pass_on(tell, append_failed_notice());
+    if (said) *said = append_failed_notice();
     return false;
   }
+  const std::uint32_t record = t.recno();
   const bool written = t.put_text("FEED_KOD", padded) && t.put_text("FEED_NAME", feed_name) &&
                        t.put_text("DATA_FNAME", file_name) && t.commit();
   if (t.order_count() > 0) t.reindex();
   close_fk();
   if (!written) {
-    pass_on(tell, append_failed_notice());
+    // A record half written is no registration.
+    Notice ignored;
+    unregister_feed_code(record, &ignored);
+    if (said) *said = append_failed_notice();
     return false;
   }
+  if (added) *added = record;
   return true;
 }
+
+bool unregister_feed_code(std::uint32_t record, Notice* said) {
+  if (!FKDATAFOPEN(said)) return false;
+  DBSERVERR& t = *servers().FKSERVER;
+  // Packed away at once: the unique index would keep a deleted record's code
+  // in place of a later record's.
+  bool ok = t.go_to(record) && !t.eof() && t.delete_record() && t.pack();
+  if (ok && t.order_count() > 0) ok = t.reindex();
+  ok = t.commit() && ok;
+  close_fk();
+  if (!ok && said)
+    *said = info_notice("Uyarı...", "Karma Yem Kodları veritabanından kayıt silme başarısız!\r\n\r\nSonra tekrar deneyiniz...");
+  return ok;
+}
+
+bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
+                const NoticeFn& tell) {
+  Notice said;
+  bool ok = false;
+  {
+    FolderChange change(tell);
+    if (!begin_codes_change(change, tell)) return false;
+    ok = register_feed_code(code, feed_name, file_name, {}, nullptr, &said);
+  }
+  pass_on(tell, said);
+  return ok;
+}
+
+namespace {
+
+// A record to go: no code, or a data file that is not in the data folder.
+bool stale_record(const std::string& code, const std::string& file) {
+  std::error_code ec;
+  const bool missing = !file.empty() && (!is_single_name(file) ||
+                                         !std::filesystem::exists(folder_set().DATAFOLDER / file, ec));
+  return code.empty() || missing;
+}
+
+} // namespace
 
 void CODEANDDFCONT(const NoticeFn& tell, const AskFn& ask) {
   if (!open_fk(tell)) return;
   DBSERVERR& t = *servers().FKSERVER;
-  std::vector<std::uint32_t> stale;
+  std::vector<std::pair<std::string, std::string>> stale;  // code, file
   std::string listed;
   for (t.go_top(); !t.eof(); t.skip()) {
     if (t.deleted()) continue;
     const std::string code = trim(t.get_text("FEED_KOD"));
     const std::string file = trim(t.get_text("DATA_FNAME"));
-    std::error_code ec;
-    const bool missing = !file.empty() && (!is_single_name(file) ||
-                                           !std::filesystem::exists(folder_set().DATAFOLDER / file, ec));
-    if (code.empty() || missing) {
-      stale.push_back(t.recno());
+    if (stale_record(code, file)) {
+      stale.emplace_back(code, file);
       listed += "\r\n" + (code.empty() ? std::string("(kodsuz)") : code) + " - " + file;
     }
   }
@@ -164,14 +216,34 @@ void CODEANDDFCONT(const NoticeFn& tell, const AskFn& ask) {
                            "\r\n\r\nBu kayıtlar Karma Yem Kodları listesinden silinsin mi?",
                        MsgIcon::Question}))
     return;
-  if (!open_told(FKDATAFOPEN, tell)) return;
-  DBSERVERR& u = *servers().FKSERVER;
-  for (std::uint32_t r : stale)
-    if (u.go_to(r)) u.delete_record();
-  u.pack();
-  if (u.order_count() > 0) u.reindex();
-  u.commit();
-  close_fk();
+  Notice said;
+  {
+    FolderChange change(tell);
+    if (!begin_codes_change(change, tell)) return;
+    // The records listed go as the table holds them now: another program may
+    // have changed it while the question waited (a pack moves records; a file
+    // may have come back).
+    if (!FKDATAFOPEN(&said)) {
+      change.end();
+      pass_on(tell, said);
+      return;
+    }
+    DBSERVERR& u = *servers().FKSERVER;
+    bool marked = false;
+    for (u.go_top(); !u.eof(); u.skip()) {
+      if (u.deleted()) continue;
+      const std::pair<std::string, std::string> record{trim(u.get_text("FEED_KOD")), trim(u.get_text("DATA_FNAME"))};
+      if (std::find(stale.begin(), stale.end(), record) == stale.end() || !stale_record(record.first, record.second))
+        continue;
+      marked = u.delete_record() || marked;
+    }
+    if (marked) {
+      u.pack();
+      if (u.order_count() > 0) u.reindex();
+      u.commit();
+    }
+    close_fk();
+  }
 }
 
 bool ISFKODEXIST(const std::string& code, const NoticeFn& tell) {
@@ -251,36 +323,59 @@ bool unregistered_code_rows(std::vector<CodeRow>* rows, const NoticeFn& tell) {
 }
 
 int save_code_rows(const std::vector<CodeRow>& rows, const NoticeFn& tell) {
-  if (!open_told(FKDATAFOPEN, tell)) return -1;
-  DBSERVERR& t = *servers().FKSERVER;
-  std::vector<std::pair<std::string, std::uint32_t>> taken;  // code, record
-  for (t.go_top(); !t.eof(); t.skip())
-    if (!t.deleted()) taken.emplace_back(TRUPPERXQ(trim(t.get_text("FEED_KOD"))), t.recno());
+  std::vector<Notice> said;
   int written = 0;
-  for (const CodeRow& r : rows) {
-    const std::string code = feed_code_as_typed(r.FEED_KOD);
-    if (code.empty()) continue;
-    const std::string key = TRUPPERXQ(code);
-    // Taken by another record (a record keeps its own code).
-    const bool clash = std::any_of(taken.begin(), taken.end(), [&](const auto& e) {
-      return e.first == key && (r.record == 0 || e.second != r.record);
-    });
-    if (clash) {
-      pass_on(tell, info_notice("Uyarı...", "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME));
-      continue;
+  {
+    FolderChange change(tell);
+    if (!begin_codes_change(change, tell)) return -1;
+    Notice failure;
+    if (!FKDATAFOPEN(&failure)) {
+      change.end();
+      pass_on(tell, failure);
+      return -1;
     }
-    // An incomplete record is completed, so the table never holds the file twice.
-    const bool placed = r.record > 0 ? t.go_to(r.record) && !t.eof() : t.APPEND();
-    if (!placed) continue;
-    if (t.put_text("FEED_KOD", code) && t.put_text("FEED_NAME", trim(r.FEED_NAME)) &&
-        t.put_text("DATA_FNAME", r.DATA_FNAME)) {
-      taken.emplace_back(key, t.recno());
-      ++written;
+    DBSERVERR& t = *servers().FKSERVER;
+    std::vector<std::pair<std::string, std::uint32_t>> taken;  // code, record
+    for (t.go_top(); !t.eof(); t.skip())
+      if (!t.deleted()) taken.emplace_back(TRUPPERXQ(trim(t.get_text("FEED_KOD"))), t.recno());
+    // The record of a row's file as the table holds it now: the one listed,
+    // unless another program's change has moved it since.
+    const auto holds_file = [&](const CodeRow& r) {
+      return !t.eof() && !t.deleted() && TRUPPERXQ(trim(t.get_text("DATA_FNAME"))) == TRUPPERXQ(r.DATA_FNAME);
+    };
+    const auto record_of = [&](const CodeRow& r) -> std::uint32_t {
+      if (r.record > 0 && t.go_to(r.record) && holds_file(r)) return r.record;
+      for (t.go_top(); !t.eof(); t.skip())
+        if (holds_file(r)) return t.recno();
+      return 0;
+    };
+    for (const CodeRow& r : rows) {
+      const std::string code = feed_code_as_typed(r.FEED_KOD);
+      if (code.empty()) continue;
+      const std::string key = TRUPPERXQ(code);
+      const std::uint32_t record = record_of(r);
+      // Taken by another record (a record keeps its own code).
+      const bool clash = std::any_of(taken.begin(), taken.end(), [&](const auto& e) {
+        return e.first == key && (record == 0 || e.second != record);
+      });
+      if (clash) {
+        said.push_back(info_notice("Uyarı...", "Bu karma yem kodu mevcut!\r\n\r\n" + code + " - " + r.DATA_FNAME));
+        continue;
+      }
+      // An incomplete record is completed, so the table never holds the file twice.
+      const bool placed = record > 0 ? t.go_to(record) && !t.eof() : t.APPEND();
+      if (!placed) continue;
+      if (t.put_text("FEED_KOD", code) && t.put_text("FEED_NAME", trim(r.FEED_NAME)) &&
+          t.put_text("DATA_FNAME", r.DATA_FNAME)) {
+        taken.emplace_back(key, t.recno());
+        ++written;
+      }
     }
+    if (t.order_count() > 0) t.reindex();
+    t.commit();
+    close_fk();
   }
-  if (t.order_count() > 0) t.reindex();
-  t.commit();
-  close_fk();
+  for (const Notice& n : said) pass_on(tell, n);
   return written;
 }
 
@@ -319,7 +414,10 @@ std::vector<DetailRow> farm_feed_detail_rows(const std::string& data_file_name, 
 }
 
 bool BASEFKCONTROL(const NoticeFn& tell) {
-  if (!open_told(KONTFKODDF, tell)) return false;
+  Notice failure;
+  const bool made = KONTFKODDF(&failure, tell);
+  pass_on(tell, failure);
+  if (!made) return false;
   if (!open_told(FKDATAFOPEN, tell)) return false;
   const int fields = servers().FKSERVER->field_count();
   const std::string name = servers().FKSERVER->path().filename().string();

@@ -6,12 +6,15 @@
 
 #include "common/file_functions.h"
 #include "common/folder_read.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
+#include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
+#include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
 #include "platform/file_guard.h"
@@ -420,14 +423,13 @@ void new_file_constraint_rows(formula::Formula& f, const formula::Texts& names, 
 
 } // namespace
 
-void SingleMix::GETBMFROMHTBS() { GETBMFROMHTBS(sb()); }
-
-void SingleMix::GETBMFROMHTBS(formula::Formula& f) {
+void SingleMix::GETBMFROMHTBS() {
   Notice failure;
-  if (!HTBMSDFOPEN(&failure)) {
-    tell(failure);
-    return;
-  }
+  if (!GETBMFROMHTBS(sb(), &failure)) tell(failure);
+}
+
+bool SingleMix::GETBMFROMHTBS(formula::Formula& f, Notice* failure) {
+  if (!HTBMSDFOPEN(failure)) return false;
   formula::Texts names{formula::kWeightRow, formula::kDryMatterRow};
   formula::Texts units{"Kg/Kg", "%"};
   std::vector<int> codes{1, 2};
@@ -443,10 +445,7 @@ void SingleMix::GETBMFROMHTBS(formula::Formula& f) {
   t.close();
   servers().HTBMSSERVER.reset();
   NHAYTURU = 0;
-  if (!BMDATAFOPEN(&failure)) {
-    tell(failure);
-    return;
-  }
+  if (!BMDATAFOPEN(failure)) return false;
   DBSERVERR& d = *servers().BMSERVER;
   units.resize(names.size());
   for (d.go_top(); !d.eof(); d.skip()) {
@@ -458,6 +457,53 @@ void SingleMix::GETBMFROMHTBS(formula::Formula& f) {
   servers().BMSERVER.reset();
   new_file_constraint_rows(f, names, units, codes);
   f.mark_changed(formula::Formula::kConstraints);
+  return true;
+}
+
+bool SingleMix::new_file_written(const fs::path& path, const std::string& name, const NewFileAnswers& a,
+                                 FileIdentity* agreed, Notice* failure) {
+  // One change of the farm's folder (its feed-code table, and the nutrient and
+  // flag tables the rows are read from) and of the data folder, from the first
+  // check to the last write.
+  const fs::path codes = feed_code_folder();
+  std::vector<FolderChange::Folder> folders{{codes}, {folder_set().DATAFOLDER, FolderChange::Use::Write,
+                                                       formula::data_folder_settling()}};
+  if (folder_set().FARMFOLDER != codes) folders.push_back({folder_set().FARMFOLDER, FolderChange::Use::Read});
+  for (;;) {
+    FolderChange change(hooks.tell);
+    if (std::string why; !change.begin(folders, &why)) {
+      *failure = error_notice(name + " dosyası oluşturulamadı: " + why);
+      return false;
+    }
+    // A file made or changed by another program since the question is asked
+    // about again, once the folders are let go.
+    if (const FileIdentity now = identity_of(path); now.exists && !(now == *agreed)) {
+      change.end();
+      *agreed = now;
+      if (!asked_yes(hooks.ask, {"Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Question}))
+        return false;
+      continue;
+    }
+    formula::Formula f;
+    NHAYTURU = a.IHAYTURU;
+    const bool rows = a.IHAYTURU <= 0 || GETBMFROMHTBS(f, failure);
+    NHAYTURU = 0;
+    if (!rows) return false;
+    f.AFDEFPARMS = formula::default_parameters();
+    f.mark_changed(formula::Formula::kAllParts);
+    // The code first, then the file: nothing is replaced before the code is
+    // registered, and a kill between the two leaves the code registered for
+    // this very file, which the next try takes as its own registration (the
+    // file is missing, or it stands there and the user agreed to its
+    // replacement), so that it is never refused as taken.
+    const auto same = [&](const std::string& registered) { return TRUPPERXQ(registered) == TRUPPERXQ(name); };
+    std::uint32_t added = 0;
+    if (!register_feed_code(trim(a.CFKOD), trim(a.CFNAME), name, same, &added, failure)) return false;
+    if (formula::save_formula_as(path, f, false, failure)) return true;
+    // No code without its file.
+    if (Notice ignored; added) unregister_feed_code(added, &ignored);
+    return false;
+  }
 }
 
 bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
@@ -471,44 +517,34 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
     tell(path_name_refusal(a.CDOSYA));
     return false;
   }
+  const SaveWaits waits;
   const fs::path path = folder_set().DATAFOLDER / name;
-  std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  if (exists && !asked_yes(hooks.ask, {"Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Question}))
+  // The questions come before the change; the file is replaced as it was
+  // when the user agreed to it.
+  FileIdentity agreed = identity_of(path);
+  if (agreed.exists && !asked_yes(hooks.ask, {"Uyarı...", name + " dosyası mevcut!\n\nÜzerine yazılsın mı?", MsgIcon::Question}))
     return false;
   // The open formula's changes are offered for saving before anything is
   // written; a save that fails ends the command with nothing written.
-  if (is_open() && !settle_changes()) return false;
-  // Nothing is deleted before the code is registered.
-  if (!ADDFEEDKOD(trim(a.CFKOD), trim(a.CFNAME), name, hooks.tell)) return false;
-  Notice failure;
-  {
-    // A change of the data folder: its one writer while the file is made.
-    FolderLock writing;
-    if (std::string why; !writing.take(folder_set().DATAFOLDER, FolderLock::Use::Write, &why)) {
-      tell(error_notice(name + " dosyası oluşturulamadı: " + why));
-      return false;
-    }
-    if (exists) {
-      if (is_open() && canonical_of(SBDATAFILE) == canonical_of(path)) CLOSEDATA();
-      SFDELETE(path);
-    }
-    if (!formula::DATAFILECREATE(path, &failure)) {
-      writing.release();
-      tell(failure);
-      return false;
-    }
+  if (is_open()) {
+    const bool changed = sb().any_changed();
+    if (!settle_changes()) return false;
+    // Saved into the very file to be replaced: that save is no change of
+    // another program's to ask about.
+    if (changed && !sb().any_changed() && canonical_of(SBDATAFILE) == canonical_of(path)) agreed = identity_of(path);
   }
+  Notice failure;
+  const bool written = new_file_written(path, name, a, &agreed, &failure);
+  // Told once the folders are let go: a refusal, or a warning of a file
+  // written but not known to be on disk.
+  tell(failure);
+  if (!written) return false;
   // The question has been answered: the open file closes without asking again.
   if (is_open()) {
     LRESETOCB = false;
     CLOSEDATA();
   }
-  NHAYTURU = a.IHAYTURU;
-  LNEWDATAFILE = true;
-  const bool opened = DOOPENFILE_SB(path.string(), 'E');
-  LNEWDATAFILE = false;
-  return opened;
+  return DOOPENFILE_SB(path.string(), 'E');
 }
 
 } // namespace zeva::mixes

@@ -147,9 +147,10 @@ public:
   bool YENIDOSYAGIR(const NewFileAnswers& answers);
   // The constraint rows of animal type NHAYTURU into `f` (the open formula
   // without one): names, units, codes, the weight row fixed at 1, an empty
-  // matrix row each.
+  // matrix row each. False, `f` untouched, with the box in *failure when the
+  // flag or nutrient table cannot be read.
   void GETBMFROMHTBS();
-  void GETBMFROMHTBS(formula::Formula& f);
+  bool GETBMFROMHTBS(formula::Formula& f, Notice* failure);
 
   // Solve with the report (the optimizer asks for the report data).
   ReportShown COZUM();
@@ -169,6 +170,12 @@ private:
   // A save begins: what other programs' saves left in the data folder settled
   // and told (settle_data_folder_first); false, told, when it could not be.
   bool settled_first();
+  // The new file's one change: its code registered and its file written with
+  // the animal type's rows, or neither (false, the box in *failure). A file
+  // at `path` that is not the one the user agreed to replace (`agreed`) is
+  // asked about again first.
+  bool new_file_written(const fs::path& path, const std::string& name, const NewFileAnswers& a,
+                        FileIdentity* agreed, Notice* failure);
 };
 
 // The session's single-mix state.
@@ -196,9 +203,22 @@ long combo_find(const ComboEntries& list, const std::string& code);
 // The feed code registered for a data file, "" when none.
 std::string KODBUL(const fs::path& path, const NoticeFn& tell);
 // Registers a code for a data file name; false (with its notice) for a
-// duplicate code or a table that cannot be opened or written.
+// duplicate code or a table that cannot be opened or written. A change of the
+// table's folder (busy: refused, told).
 bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std::string& file_name,
                 const NoticeFn& tell);
+// The registration itself, inside the caller's change of the table's folder:
+// appended (its record in *added), or, when the code is registered already
+// for a file `same` takes for the very file of this registration, left as it
+// is (*added 0); false with the box in *said (shown once the change is over):
+// "<code> kodu mevcut...", the table's open or write failed. A record half
+// written is taken out again.
+using SameRegistration = std::function<bool(const std::string& registered_file)>;
+bool register_feed_code(const std::string& code, const std::string& feed_name, const std::string& file_name,
+                        const SameRegistration& same, std::uint32_t* added, Notice* said);
+// Takes record `record` out of the table again (deleted and packed), inside
+// the caller's change; false with the box in *said.
+bool unregister_feed_code(std::uint32_t record, Notice* said);
 // Offers (through `ask`) to delete the records without a code or whose data
 // file is missing; deletes them only on Yes.
 void CODEANDDFCONT(const NoticeFn& tell, const AskFn& ask);
@@ -253,6 +273,12 @@ struct PriceRecord {
 std::string price_list_text(const std::vector<PriceRecord>& records);
 // DATAROOT/Temp_Data, created when missing; empty (with its notice) when it cannot be.
 fs::path temp_data_folder(const NoticeFn& tell);
+// A report written into `folder` (the data folder, or Temp_Data) by `write`,
+// inside a change of that folder: another program's change of it is waited
+// for, and what the change settled is told to `tell` once it is over. False
+// with the box in *failure ("Rapor dosyası oluşturma başarısız!" and why) when
+// the change could not begin, else what `write` says.
+bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write);
 
 // ---- an example formula ---------------------------------------------------------
 

@@ -4,10 +4,12 @@
 #include <system_error>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "common/turkish_text.h"
 #include "formula/data_file.h"
+#include "formula/set_file.h"
 #include "platform/checked_folder.h"
 #include "formula/reference_data.h"
 #include "optimizer/result_copy.h"
@@ -60,7 +62,11 @@ ReportShown SingleMix::COZUM() {
   if (!solve.awaits_report() || !reports::PARMGIR(owner, &params)) return ReportShown::None;
   optimizer::finish_solve(solve, sb(), results);
   Notice failure;
-  if (!reports::write_solve_report(solve, sb(), params, &failure)) {
+  // The text report goes beside the formula, into the data folder.
+  const fs::path folder = SBDATAFILE.empty() ? folder_set().DATAFOLDER : SBDATAFILE.parent_path();
+  const bool written = report_written(folder, hooks.tell, &failure,
+                                      [&] { return reports::write_solve_report(solve, sb(), params, &failure); });
+  if (!written) {
     tell(failure);
     return ReportShown::None;
   }
@@ -92,6 +98,18 @@ fs::path temp_data_folder(const NoticeFn& tell) {
     return {};
   }
   return dir.path();
+}
+
+bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write) {
+  const bool data = canonical_of(folder) == canonical_of(folder_set().DATAFOLDER);
+  FolderChange change(tell);
+  std::string why;
+  if (!change.begin({{folder, FolderChange::Use::Write, data ? formula::data_folder_settling() : tables_settling()}},
+                    &why)) {
+    *failure = {"Hata...", "Rapor dosyası oluşturma başarısız!\r\n\r\n" + why, MsgIcon::Stop};
+    return false;
+  }
+  return write();
 }
 
 std::string active_matrix_text(const formula::Texts& ingredients, const formula::Texts& rows,
@@ -172,7 +190,8 @@ bool SingleMix::DOAMATREPORT() {
   const fs::path dir = temp_data_folder(hooks.tell);
   if (dir.empty()) return false;
   Notice failure;
-  if (!RFILEANDTEXT(dir / "Aktif_Matris_Muhteva_Raporu.TXT", text, &failure)) {
+  if (!report_written(dir, hooks.tell, &failure,
+                      [&] { return RFILEANDTEXT(dir / "Aktif_Matris_Muhteva_Raporu.TXT", text, &failure); })) {
     tell(failure);
     return false;
   }
@@ -191,7 +210,9 @@ bool SingleMix::DOHMFIATLIST() {
   for (const auto& r : rm.records) records.push_back({std::to_string(r.KOD), r.YM_ADI, r.FIATI});
   const fs::path dir = temp_data_folder(hooks.tell);
   if (dir.empty()) return false;
-  if (!RFILEANDTEXT(dir / "Yem_Maddesi_Fiyat_Listesi.TXT", price_list_text(records), &failure)) {
+  const std::string text = price_list_text(records);
+  if (!report_written(dir, hooks.tell, &failure,
+                      [&] { return RFILEANDTEXT(dir / "Yem_Maddesi_Fiyat_Listesi.TXT", text, &failure); })) {
     tell(failure);
     return false;
   }

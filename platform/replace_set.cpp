@@ -319,8 +319,8 @@ private:
   // go, then its record, and the set is as it was. (A record that says forward
   // without its new files goes back.) Always false.
   bool forget_change(Failure* why) {
-    for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
-    for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
+    for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path() / w->entry.staged);
+    for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path() / w->entry.kept);
     remove_outbox_copy();
     // A record that cannot go stays for the next settling, told as this run's.
     if (written_ && !remove_copy(dir_, record_name(record_.id))) {

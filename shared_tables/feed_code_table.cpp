@@ -32,7 +32,22 @@ std::vector<std::pair<std::string, std::string>> GETFKODLIST(Notice* failure) {
   return list;
 }
 
+std::filesystem::path feed_code_folder() {
+  const FeedCodeNames names = feed_code_names();
+  return names.valid ? names.table.parent_path() : std::filesystem::path();
+}
+
+bool begin_feed_code_change(FolderChange& change, const std::filesystem::path& folder, Notice* failure,
+                            std::vector<FolderChange::Folder> more) {
+  more.insert(more.begin(), FolderChange::Folder{folder});
+  std::string why;
+  if (change.begin(std::move(more), &why)) return true;
+  return fail(failure, "Karma Yem Kodları veritabanı değiştirilemedi: " + why);
+}
+
 bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure) {
+  FolderChange change;
+  if (!begin_feed_code_change(change, path.parent_path(), failure)) return false;
   if (!DbfTable::create(path, feed_code_structure()))
     return fail(failure, "Karma yem kodu veritabanı oluşturma başarısız...");
   return true;
@@ -40,6 +55,8 @@ bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure) {
 
 bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index, const std::string& open_failed,
                       const std::string& index_failed, Notice* failure) {
+  FolderChange change;
+  if (!begin_feed_code_change(change, table.parent_path(), failure)) return false;
   DBSERVERR t(find_existing_path(table), false, false);
   if (t.status() || !t.is_open()) return fail(failure, open_failed);
   if (!t.create_order(index, "FEED_KOD", true)) {
@@ -53,6 +70,8 @@ bool index_feed_codes(const std::filesystem::path& table, const std::filesystem:
 
 bool FILLTEMISLFKODDBF(Notice* failure) {
   const FolderSet& f = folder_set();
+  FolderChange change;
+  if (!begin_feed_code_change(change, f.DATAROOT, failure)) return false;
   DBSERVERR t(find_existing_path(f.DATAROOT / "ZVAFEEDKOD.DBF"), false, false);
   if (t.status() || !t.is_open()) return fail(failure, "Temel Karma Yem Kodu veritabanı açılamadı!");
   append_sample_feeds(t);
@@ -80,12 +99,16 @@ void append_sample_feeds(DBSERVERR& t) {
   }
 }
 
-bool KONTFKODDF(Notice* failure) {
+bool KONTFKODDF(Notice* failure, const NoticeFn& told) {
   const FeedCodeNames names = feed_code_names();
   if (!names.valid) {
     if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return false;
   }
+  if (name_taken(names.table) && name_taken(names.index)) return true;
+  // Made in a change of the farm's folder, looked at again once it is held.
+  FolderChange change(told);
+  if (!begin_feed_code_change(change, names.table.parent_path(), failure)) return false;
   if (!name_taken(names.table)) {
     if (!DOCREATEFKODDBF(names.table, failure)) return false;
     if (names.base) FILLTEMISLFKODDBF(failure);
@@ -102,6 +125,8 @@ void FEEDKDBFSIL(Notice* failure) {
     if (failure) *failure = path_name_refusal(folder_set().FARMCODE);
     return;
   }
+  FolderChange change;
+  if (!begin_feed_code_change(change, names.table.parent_path(), failure)) return;
   if (file_there(names.table)) SFDELETE(find_existing_path(names.table));
   if (file_there(names.index)) SFDELETE(find_existing_path(names.index));
 }

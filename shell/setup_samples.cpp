@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <system_error>
 
+#include "common/folder_change.h"
 #include "platform/folders.h"
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "formula/reference_data.h"
+#include "formula/set_file.h"
 #include "optimizer/roptimizer.h"
 #include "shell/setup.h"
 #include "mixes/single_mix.h"
@@ -41,14 +43,14 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   mixes::SingleMix builder;
   builder.NHAYTURU = sample.animal_type;
   formula::Formula rows;
-  builder.GETBMFROMHTBS(rows);
+  Notice failure;
+  if (!builder.GETBMFROMHTBS(rows, &failure)) return fail("besin maddeleri okunamadı: " + failure.text);
   formula::Formula f;
   f.constraints = rows.constraints;
   f.ACFMATRIX = rows.ACFMATRIX;
   if (f.constraints.size() < 3) return fail("hayvan türü için besin maddesi bulunamadı");
 
   formula::ReferenceMatrix rm;
-  Notice failure;
   if (!formula::load_reference_matrix(rm, &failure)) return fail("referans matris açılamadı: " + failure.text);
   for (const auto& [name, limits] : sample.ingredients) {
     const formula::ReferenceIngredient* ri = nullptr;
@@ -98,6 +100,11 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
   optimizer::take_solve(solved, open, results);
   const bool optimum = solved.RESULT() == 1 && solved.LOPTI_;
   failure = {};
+  // Written in a change of the data folder.
+  FolderChange change;
+  if (std::string why;
+      optimum && !change.begin({{file.parent_path(), FolderChange::Use::Write, formula::data_folder_settling()}}, &why))
+    return fail(why);
   const bool saved = optimum && formula::save_formula_file(file, open, true, &failure);
   if (!optimum) return fail("optimum çözüm bulunamadı");
   if (!saved) return fail("veri dosyası yazılamadı: " + failure.text);
@@ -106,6 +113,13 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
 
 int lay_sample_formulas(const std::vector<StarterSample>& samples, const fs::path& data_folder, std::ostream& log) {
   int laid = 0;
+  // One change of the data folder, from the first look to the last sample.
+  FolderChange change;
+  if (std::string why;
+      !change.begin({{data_folder, FolderChange::Use::Write, formula::data_folder_settling()}}, &why)) {
+    log << "Örnek formüller yazılamadı: " << why << "\n";
+    return 0;
+  }
   for (const StarterSample& s : samples) {
     std::error_code ec;
     if (fs::exists(find_existing_path(data_folder / s.file), ec)) continue;

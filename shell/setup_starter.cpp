@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "common/folder_change.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
 #include "shared_tables/table_servers.h"
@@ -295,6 +296,9 @@ bool write_matrix(const StarterData& data, const fs::path& file, std::string* er
 } // namespace
 
 bool write_starter_database(const StarterData& data, const fs::path& folder, std::string* error) {
+  // Laid in a change of the farm's folder, looked at once it is held.
+  FolderChange change;
+  if (std::string why; !change.begin(folder, &why)) return fail(error, why);
   if (has_reference_database(folder)) return fail(error, folder.string() + " zaten bir referans veri tabanı içeriyor");
   std::error_code ec;
   const fs::path staging = folder / (".~starter." + std::to_string(::getpid()));

@@ -12,6 +12,7 @@
 #include "formula/production_amount.h"
 #include "formula/set_file.h"
 #include "formula_fixtures.h"
+#include "platform/folder_lock.h"
 #include "platform/message_service.h"
 #include "support/io_fault.h"
 #include "support/test_env.h"
@@ -180,14 +181,18 @@ TEST_F(SetTest, RefusedRecordsAndMissingRowsGoBackAsTheyWereRead) {
   const std::vector<std::array<std::string, 4>> records = {
       {"X", "abc", "A.QXD", "Kis"},        {" A", "      10", "A.QXD", "kayit 2"}, {"M", "      7.500", "M.QXD", "not"},
       {"B\x07", "1", "A.QXD", "eski"}, {"C", "2", "A.QXD", ""}};
-  ASSERT_TRUE(t.go_top());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i > 0) {
-      ASSERT_TRUE(t.append());
+  {
+    // Records no program writes, as another tool left them.
+    const folder_lock_testing::OutsideWrites other_tool;
+    ASSERT_TRUE(t.go_top());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (i > 0) {
+        ASSERT_TRUE(t.append());
+      }
+      for (int f = 0; f < 4; ++f) ASSERT_TRUE(t.put_raw(f + 1, records[i][std::size_t(f)]));
     }
-    for (int f = 0; f < 4; ++f) ASSERT_TRUE(t.put_raw(f + 1, records[i][std::size_t(f)]));
+    ASSERT_TRUE(t.commit());
   }
-  ASSERT_TRUE(t.commit());
   auto stored = [&] {
     std::vector<std::string> out;
     for (t.go_top(); !t.eof(); t.skip())

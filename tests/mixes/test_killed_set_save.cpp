@@ -39,6 +39,7 @@
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "platform/settings.h"
 #include "shared_tables/reference_tables.h"
@@ -143,6 +144,7 @@ protected:
   }
 
   void put_back() {
+    const folder_lock_testing::OutsideWrites test_itself;
     for (const auto& [f, bytes] : before) {
       if (test::read_file(f) != bytes) {
         ASSERT_TRUE(write_file_atomically(f, bytes)) << f;
@@ -577,6 +579,7 @@ protected:
       fs::remove(f);
       return;
     }
+    const folder_lock_testing::OutsideWrites test_itself;
     ASSERT_TRUE(write_file_atomically(f, *bytes)) << f;
   }
   // The save killed before file step `io` or at named step `named`.

@@ -21,6 +21,7 @@
 #include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "support/io_fault.h"
 
@@ -403,7 +404,10 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   // overwritten unasked either.
   std::string bytes = test::read_file(set_file);
   bytes[3] = bytes[3] == 1 ? 2 : 1;
-  ASSERT_TRUE(write_file_atomically(set_file, bytes));
+  {
+    const folder_lock_testing::OutsideWrites tool;
+    ASSERT_TRUE(write_file_atomically(set_file, bytes));
+  }
   overwrite = false;
   EXPECT_FALSE(mm().FILESAVE());
   EXPECT_EQ(asked.back(), set_file);
@@ -424,6 +428,7 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
   const fs::path one = data_folder() / "BIR.QEN";
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(one));
   {
+    const folder_lock_testing::OutsideWrites fixture;
     DbfTable t;
     ASSERT_TRUE(t.open(one, OpenOptions{false, false}));
     t.go_top();
@@ -733,12 +738,16 @@ std::string record_bytes(const fs::path& table, std::size_t n) {
 // written back into the set file as they were, until they are taken out.
 TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
   three_formulas();
-  ASSERT_TRUE(write_file_atomically(data_folder() / "BOZUK.QXD", "bir tablo değil"));
-  ASSERT_TRUE(write_file_atomically(data_folder() / "NOTLAR.TXT", "notlar"));
+  {
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(write_file_atomically(data_folder() / "BOZUK.QXD", "bir tablo değil"));
+    ASSERT_TRUE(write_file_atomically(data_folder() / "NOTLAR.TXT", "notlar"));
+  }
   const fs::path set_file = data_folder() / "KARMA.QEN";
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(set_file));
   {
     // Fields as another program may have written them: leading blanks, a lower-case name.
+    const folder_lock_testing::OutsideWrites other_program;
     DbfTable t;
     ASSERT_TRUE(t.open(set_file, OpenOptions{false, false}));
     const std::vector<std::array<std::string, 3>> rows = {

@@ -22,6 +22,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
@@ -776,6 +777,7 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     ASSERT_NE(box_texts()[1].find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box_texts()[1];
     const std::string br3_by_another = test::read_file(br1);
     if (c.br3_changed_meanwhile) {
+      const folder_lock_testing::OutsideWrites other_program;
       ASSERT_TRUE(write_file_atomically(br3, br3_by_another));
     }
 
@@ -1296,7 +1298,11 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   // The killed save put BR1 only; BR3 keeps its bytes from before it.
   const fs::path damaged = data_folder() / "BR3.QXD";
   const std::string whole = test::read_file(damaged);
-  ASSERT_TRUE(write_file_atomically(damaged, whole.substr(0, 5)));
+  const auto put = [&](const std::string& bytes) {
+    const folder_lock_testing::OutsideWrites user;
+    return write_file_atomically(damaged, bytes);
+  };
+  ASSERT_TRUE(put(whole.substr(0, 5)));
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::Yes});  // do not go on without BR3; were the reminder asked
   EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
@@ -1308,7 +1314,7 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   EXPECT_EQ(told.size(), 2u) << "the reminder of the waiting save is asked once the set opens";
   EXPECT_FALSE(mm().loaded());
 
-  ASSERT_TRUE(write_file_atomically(damaged, whole));
+  ASSERT_TRUE(put(whole));
   // Closed without the prices the set took (the waiting save cannot be ended).
   opens_in_the_waiting_version(file, {MsgAnswer::Yes});
 }

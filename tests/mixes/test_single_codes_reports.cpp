@@ -7,6 +7,7 @@
 
 #include "common/report_file.h"
 #include "common/turkish_text.h"
+#include "platform/folder_lock.h"
 #include "reports/pdf_report.h"
 #include "single_fixture.h"
 #include "support/test_env.h"
@@ -90,11 +91,15 @@ TEST_F(SingleMixTest, StaleCodesGoOnlyWithConsent) {
 
 TEST_F(SingleMixTest, TableOfAnotherLayoutIsReportedAndKept) {
   const fs::path table = feed_code_names().table;
-  SFDELETE(table);
-  fs::remove(feed_code_names().index);
-  TableStructure st = feed_code_structure();
-  st.push_back({"EK", 'C', 4, 0});
-  ASSERT_TRUE(DbfTable::create(table, st));
+  {
+    // Put there by another tool.
+    const folder_lock_testing::OutsideWrites other_tool;
+    SFDELETE(table);
+    fs::remove(feed_code_names().index);
+    TableStructure st = feed_code_structure();
+    st.push_back({"EK", 'C', 4, 0});
+    ASSERT_TRUE(DbfTable::create(table, st));
+  }
   EXPECT_FALSE(mixes::BASEFKCONTROL(test::scripted_notices()));
   ASSERT_EQ(script->shown().size(), 1u);
   DbfTable t;

@@ -12,6 +12,7 @@
 #include "optimizer/optimizer_state.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
@@ -332,8 +333,10 @@ TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
   TableStructure st = formula::DATAFILESTRUCT();
   st.push_back({"FAZLA", 'C', 5, 0});
   const fs::path old = data_folder() / "ESKI17.QXD";
-  ASSERT_TRUE(DbfTable::create(old, st));
   {
+    // As an earlier version of the program wrote it.
+    const folder_lock_testing::OutsideWrites earlier_version;
+    ASSERT_TRUE(DbfTable::create(old, st));
     DbfTable t;
     ASSERT_TRUE(t.open(old));
     ASSERT_TRUE(t.append_from(file));

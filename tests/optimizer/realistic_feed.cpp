@@ -10,6 +10,7 @@
 #include "support/formula_builder.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
+#include "platform/folder_lock.h"
 
 namespace zeva::test {
 
@@ -308,6 +309,8 @@ void open_realistic_set_rows(const RealisticSet& s) {
 }
 
 bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {
+  // Laid before the program under test acts.
+  const folder_lock_testing::OutsideWrites fixture;
   open_formula(f);
   mixes::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
   formula::Formula& solved = formula::sb();

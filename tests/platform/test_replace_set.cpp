@@ -21,6 +21,7 @@
 
 #include "platform/change_files.h"
 #include "platform/checked_folder.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
@@ -1145,13 +1146,19 @@ TEST(ReplaceSetOutbox, TwoProgramsNeverSettleOneSaveAtOnceAndWaitingSavesComeInT
     };
     EXPECT_EQ(order(), made);
     std::string error;
-    ASSERT_TRUE(stop_asking(data, made[0], &error)) << error;
+    // Each answer silenced in a change of the data folder, as the programs silence it.
+    const auto silenced = [&](const std::string& id, bool* ended = nullptr) {
+      FolderLock change;
+      EXPECT_TRUE(change.take(data, FolderLock::Use::Write, &error)) << error;
+      return stop_asking(data, id, &error, ended);
+    };
+    ASSERT_TRUE(silenced(made[0])) << error;
     EXPECT_EQ(order(), made) << "a record written again keeps its time";
     bool ended = true;
-    EXPECT_FALSE(stop_asking(data, std::string(32, 'f'), &error, &ended));
+    EXPECT_FALSE(silenced(std::string(32, 'f'), &ended));
     EXPECT_TRUE(ended) << "no record: nothing left to silence";
     ended = false;
-    EXPECT_TRUE(stop_asking(data, made[1], &error, &ended));
+    EXPECT_TRUE(silenced(made[1], &ended));
     EXPECT_FALSE(ended);
     // Their set files written now: told in the order they were made too.
     fs::create_directories(away / "yok");
@@ -1443,9 +1450,15 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
 
     // Asked not to be asked again: the record alone changes, and still waits.
     std::string error;
-    EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
-    const Files data_before = contents(f.data);
-    ASSERT_TRUE(stop_asking(f.data, id, &error)) << error;
+    Files data_before;
+    {
+      // Silenced in a change of the data folder, as the programs silence it.
+      FolderLock change;
+      ASSERT_TRUE(change.take(f.data, FolderLock::Use::Write, &error)) << error;
+      EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
+      data_before = contents(f.data);
+      ASSERT_TRUE(stop_asking(f.data, id, &error)) << error;
+    }
     Files data_after = contents(f.data);
     EXPECT_NE(data_after[record_name(id)], data_before.at(record_name(id)));
     data_after[record_name(id)] = data_before.at(record_name(id));

@@ -10,6 +10,7 @@
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
+#include "platform/folder_lock.h"
 #include "shared_tables/user_table.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
@@ -31,13 +32,17 @@ TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   ASSERT_TRUE(KONTPWDBF(nullptr));
   ASSERT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
   ASSERT_TRUE(IDSERVEROPEN(nullptr));
-  DBSERVERR& farms = *servers().FARMSERVER;
-  ASSERT_TRUE(farms.APPEND());
-  farms.put_text("OPERCODE", "ÇİFTLİK");
-  ASSERT_TRUE(farms.APPEND());
-  farms.put_text("OPERCODE", "ESKİ");
-  farms.delete_record();
-  servers().FARMSERVER.reset();
+  {
+    // Farms another program made.
+    const folder_lock_testing::OutsideWrites fixture;
+    DBSERVERR& farms = *servers().FARMSERVER;
+    ASSERT_TRUE(farms.APPEND());
+    farms.put_text("OPERCODE", "ÇİFTLİK");
+    ASSERT_TRUE(farms.APPEND());
+    farms.put_text("OPERCODE", "ESKİ");
+    farms.delete_record();
+    servers().FARMSERVER.reset();
+  }
   std::filesystem::create_directories(f.DATAROOT / "Data");
   for (int n = 1; n <= 5; ++n) std::ofstream(f.DATAROOT / "Data" / ("ORNEK" + std::to_string(n) + ".QXD")) << "x";
   ASSERT_TRUE(KONTFKODDF(nullptr));

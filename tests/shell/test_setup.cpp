@@ -8,6 +8,7 @@
 #include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
 #include "shared_tables/user_table.h"
+#include "platform/folder_lock.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
 #include "formula/formula_model.h"
@@ -158,6 +159,7 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
   // Again, over a database the user has since changed: it stays as it is.
   const auto stamp = fs::last_write_time(data_root() / kMatrixTable);
   {
+    const folder_lock_testing::OutsideWrites user;
     DbfTable m;
     ASSERT_TRUE(m.open(data_root() / kMatrixTable));
     m.go_top();

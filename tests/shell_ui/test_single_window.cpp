@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "common/report_file.h"
+#include "platform/folder_lock.h"
 #include "platform/ui/file_dialogs.h"
 #include "common/text_numbers.h"
 #include "editors/ui/ingredient_window.h"
@@ -476,7 +477,10 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   f.ingredients[std::size_t(wheat)].name = "Eski Buğday";
   f.ingredients[std::size_t(wheat)].cells[formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
   f.mark_changed(formula::Formula::kAllParts);
-  ASSERT_TRUE(formula::save_formula_file(file, f, false));
+  {
+    const folder_lock_testing::OutsideWrites earlier_run;
+    ASSERT_TRUE(formula::save_formula_file(file, f, false));
+  }
 
   ui::install_program_windows();
   formula::reader().MATSOURCEFLAG = true;  // "Referans Matris": the open refreshes from the reference tables
@@ -515,7 +519,10 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   // header's day of last update differs).
   std::string theirs = test::read_file(file);
   theirs[3] = theirs[3] == 1 ? 2 : 1;
-  ASSERT_TRUE(write_file_atomically(file, theirs));
+  {
+    const folder_lock_testing::OutsideWrites other_program;
+    ASSERT_TRUE(write_file_atomically(file, theirs));
+  }
 
   script->clear();
   script->answer(MsgAnswer::No);
@@ -623,7 +630,10 @@ TEST_F(SingleWindowTest, EnterOnTheChangedOnDiskQuestionKeepsTheOtherProgramsFil
   formula::sb().mark_changed(formula::Formula::kIngredients);
   std::string theirs = test::read_file(file);
   theirs[3] = theirs[3] == 1 ? 2 : 1;  // another program's save of another day
-  ASSERT_TRUE(write_file_atomically(file, theirs));
+  {
+    const folder_lock_testing::OutsideWrites other_program;
+    ASSERT_TRUE(write_file_atomically(file, theirs));
+  }
   {
     RealBoxes boxes([](QMessageBox* mb) { QTest::keyClick(mb, Qt::Key_Return); });
     ASSERT_TRUE(shell.menu()->trigger(mixes::sb_id::kSave));

@@ -35,6 +35,7 @@
 #include "mixes/multi_fixture.h"
 #include "mixes/quiet_hooks.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "platform/ui/message_box.h"
 #include "shell/ui/program.h"
@@ -180,8 +181,11 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
   ASSERT_FALSE(killed);
   const std::string new_set_file = test::read_file(ikili);
   ASSERT_NE(new_set_file, old_set_file);
-  ASSERT_TRUE(write_file_atomically(ikili, old_set_file));
-  for (const auto& [f, bytes] : formulas) ASSERT_TRUE(write_file_atomically(f, bytes));
+  {
+    const folder_lock_testing::OutsideWrites test_itself;
+    ASSERT_TRUE(write_file_atomically(ikili, old_set_file));
+    for (const auto& [f, bytes] : formulas) ASSERT_TRUE(write_file_atomically(f, bytes));
+  }
   killed_save(ikili, "21", "     13.750");
   const fs::path away = test::fresh_dir("cekilen") / "Setler";
   fs::rename(sets, away);
