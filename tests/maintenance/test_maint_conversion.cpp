@@ -27,6 +27,7 @@
 #include "support/not_a_file.h"
 #include "support/allowance.h"
 #include "support/other_program.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -473,9 +474,12 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   DbfTable held;
   ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
-  ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
-                                                  farm(kNutrientTable).string() + ": dosya kullanımda"});
+  {
+    const zeva::test::ShortWaits waits(100);
+    ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
+  }
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\nZVABMDESC.DBF dosyası "
+                                           "başka bir programda açık; o programda kapatıp yeniden deneyiniz."});
   held.close();
   EXPECT_TRUE(farm_unchanged());
 }
@@ -678,9 +682,9 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [(0
   fs::create_directory_symlink(elsewhere, maint::default_backup_folder());
   clear_told();
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
-                                                  maint::default_backup_folder().string() +
-                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  EXPECT_EQ(told, std::vector<std::string>{maint::default_backup_folder().string() +
+                                           ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.\r\n\r\n"
+                                           "Veritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(there(), kept);
 }
@@ -727,6 +731,13 @@ protected:
       if (zeva::test::read_file(farm(name)) != tables.at(name)) return false;
     return true;
   }
+  // What the restore's settling of the folder says of the killed backup it
+  // finished, after `head`.
+  std::string backup_finished(const std::string& head = "Bir program (bu programın önceki bir çalışması ya da "
+                                                        "başka bir program) bir işlemin ortasında kapanmıştı.") const {
+    return head + "\r\n\r\nYarıda kalmış bir yedekleme tamamlandı: " + source.string() + " klasöründeki " +
+           kAnimalTypeTable + " yeni haliyle.";
+  }
   std::vector<std::string> set_files_in_source() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(source))
@@ -743,7 +754,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupIsFinishedFirst) {
   ASSERT_EQ(zeva::test::read_file(source / kFlagTable), after[kFlagTable]);
   ASSERT_NE(zeva::test::read_file(source / kAnimalTypeTable), after[kAnimalTypeTable]);
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished(), "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
   EXPECT_EQ(set_files_in_source(), std::vector<std::string>{});
 }
@@ -763,7 +774,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   // Its process gone, the set is finished and the restore takes the new backup.
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished(), "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
 }
 
@@ -804,9 +815,11 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupHeldByAnotherProgramIsWaitedF
         << told[0];
     EXPECT_TRUE(farm_unchanged());
   }
+  // The settling put off before is no program that stopped.
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."),
+                                            "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
 }
 
@@ -908,9 +921,15 @@ TEST_F(RestoreSourceFolder, WhatIsNoFileUnderANameOfOursIsNoChange) {
       ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
       run("OK_12DONUS", (source / kMatrixTable).string());
     })) << thing.what;
-    EXPECT_EQ(told, (std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + source.string(),
-                                              "Veritabanı yedekten alma işlemi tamamlandı..."}))
-        << thing.what;
+    // The record's name is told like a damaged record by the settling of each
+    // command, before its own box.
+    const std::string damaged = "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan "
+                                "değiştirilmiş): " + (source / names[0]).string();
+    ASSERT_EQ(told.size(), 4u) << thing.what << testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind(damaged, 0), 0u) << thing.what << told[0];
+    EXPECT_EQ(told[1], "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + source.string()) << thing.what;
+    EXPECT_EQ(told[2], told[0]) << thing.what;
+    EXPECT_EQ(told[3], "Veritabanı yedekten alma işlemi tamamlandı...") << thing.what;
     for (const std::string& name : names) EXPECT_EQ(zeva::test::look_of(source / name), looks[name]) << thing.what;
   }
 }

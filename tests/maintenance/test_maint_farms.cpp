@@ -258,9 +258,12 @@ TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) 
   }
   ASSERT_EQ(status.size(), 4u);
   EXPECT_EQ(status[0], (data_root() / kMatrixTable).string() + " DBF'ye ait dosya başarıyla kopyalandı...");
-  EXPECT_EQ(told, (std::vector<std::string>{
-                      "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...", "ZVABMDESC.DBF dosyası başarıyla kopyalandı...",
-                      "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...", "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."}));
+  // One box, of the farm's own copies.
+  EXPECT_EQ(told, std::vector<std::string>{"\"Kuzey-1\" işletmesi oluşturuldu.\r\n\r\n"
+                                           "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVABMDESC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."});
   EXPECT_EQ(told_notices[0].title, "Bilgi...");
 
   // A code that differs only in letter case is the same farm.
@@ -305,9 +308,13 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   EXPECT_EQ(status[2], "ZVAHTBMSPEC.DBF DBF dosyası bulunamadı...");
   EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kFlagTable));
   EXPECT_TRUE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kAnimalTypeTable));
-  ASSERT_EQ(told_notices.size(), 4u);
-  EXPECT_EQ(told_notices[2].title, "Hata...");
-  EXPECT_EQ(told_notices[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
+  ASSERT_EQ(told_notices.size(), 1u);
+  EXPECT_EQ(told_notices[0].title, "Uyarı...");
+  EXPECT_EQ(told_notices[0].text, "\"Guney\" işletmesi oluşturuldu.\r\n\r\n"
+                                  "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...\r\n"
+                                  "ZVABMDESC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                  "ZVAHTBMSPEC.DBF dosyası bulunamadı...\r\n"
+                                  "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı...");
 }
 
 // A farm's folder is where its tables are written and its interrupted saves
@@ -320,7 +327,8 @@ TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
   fs::create_directories(data_root() / "OPERATIONS");
   fs::create_directory_symlink(elsewhere, data_root() / "OPERATIONS" / "Kuzey");
   EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
-  EXPECT_EQ(told, std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
+  EXPECT_EQ(told, std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text +
+                                           "\r\n\r\n\"Kuzey\" işletmesi oluşturulmadı."});
   EXPECT_TRUE(fs::is_empty(elsewhere));
 
   // A farm made before its folder was swapped for a link does not open.

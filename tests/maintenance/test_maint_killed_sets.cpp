@@ -445,7 +445,7 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
   for (int i = 0; i < kRandomKills; ++i) rounds.push_back({1 + int(rng() % unsigned(whole.io)), 0});
   for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
   int n = 2, left_behind = 0;
-  std::map<int, std::string> where;
+  std::map<int, std::string> where, said;
   for (const auto& [io, named] : rounds) {
     prepare();
     run_child(work, io, named, &killed);
@@ -458,7 +458,11 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
     const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
     maint::run_conversion_command(c, (chosen / kMatrixTable).string(),
                                   {{}, {}, [&](const Notice& m) { told.push_back(m.text); }, {}});
-    EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."}) << where[n];
+    // What the restore's settling did with the killed backup comes first.
+    ASSERT_FALSE(told.empty()) << where[n];
+    EXPECT_EQ(told.back(), "Veritabanı yedekten alma işlemi tamamlandı...") << where[n];
+    EXPECT_LE(told.size(), 2u) << where[n];
+    if (told.size() == 2) said[n] = told.front();
     EXPECT_EQ(leftovers(chosen), std::vector<std::string>{}) << where[n];
     take_snapshot(n++, farm_tables());
   }
@@ -473,6 +477,16 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
                                                   << "\nnewer: " << d.at(1);
     old_state += got == d.at(0);
     new_state += got == d.at(1);
+    // A backup told as finished is the one restored; one told as cut off or
+    // rolled back left the earlier backup.
+    const std::string yedekleme = "Yarıda kalmış bir yedekleme ";
+    if (said[i].find(yedekleme + "tamamlandı") != std::string::npos) {
+      EXPECT_EQ(got, d.at(1)) << where[i] << ": " << said[i];
+    }
+    if (said[i].find(yedekleme + "geri alındı") != std::string::npos ||
+        said[i].find(yedekleme + "hiçbir dosyayı değiştirmeden kesilmişti") != std::string::npos) {
+      EXPECT_EQ(got, d.at(0)) << where[i] << ": " << said[i];
+    }
   }
   EXPECT_GT(old_state, 0);
   EXPECT_GT(new_state, 0);
