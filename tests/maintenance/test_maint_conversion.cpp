@@ -16,6 +16,7 @@
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
@@ -289,7 +290,10 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); YENI
     // An older backup is in the folder.
     std::string why;
     ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
-    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
+    {
+      const folder_lock_testing::OutsideWrites user;
+      for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
+    }
     clear_told();
     asked.clear();
     ASSERT_TRUE(run(method, (source / file).string()));
@@ -392,6 +396,7 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
   const fs::path backup = source;
   for (const char* name : kFarmTables) fs::copy_file(farm(name), backup / name);
   {
+    const folder_lock_testing::OutsideWrites user;
     CRYPTDBSERVER m(farm(kMatrixTable), false, false);
     m.NOENCRYPTKEYS();
     m.go_top();
@@ -564,6 +569,7 @@ protected:
     ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
   }
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   std::vector<std::string> dot_files() const {
@@ -709,13 +715,17 @@ protected:
     clear_told();
   }
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   // Starts the second backup (of the farm after the insertion) in another
   // program that stops at the type table's rename: killed there, or kept
   // waiting there when `keep_alive` (then that program, else none).
   std::unique_ptr<zeva::test::OtherProgram> second_backup(bool keep_alive) {
-    for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
+    {
+      const folder_lock_testing::OutsideWrites user;
+      for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
+    }
     auto backup = std::make_unique<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
         [this] { return maint::backup_farm(source.string(), {}); }, std::string("put ") + kAnimalTypeTable});
     EXPECT_TRUE(backup->begin());
@@ -832,6 +842,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupPutInPlaceDuringTheCopyIsRefused) {
         file.filename().string().find(fs::path(kAnimalTypeTable).stem().string()) == std::string::npos)
       return 0;
     backed_up = true;
+    const folder_lock_testing::OutsideWrites other_program;
     for (const char* name : kFarmTables) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
     // The type table after the insertion, as the second backup would put it.
     EXPECT_TRUE(write_file_atomically(source / kAnimalTypeTable, after[kAnimalTypeTable]));
@@ -862,6 +873,7 @@ protected:
   }
   // The backup alone in the folder, the farm changed since.
   void reset() {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
     for (const auto& [name, bytes] : backup) ASSERT_TRUE(write_file_atomically(source / name, bytes));
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), changed[name]));
@@ -918,7 +930,10 @@ TEST_F(RestoreSourceFolder, WhatIsNoFileUnderANameOfOursIsNoChange) {
     }
     EXPECT_TRUE(zeva::test::returns_without_waiting(source / names[0], [&] {
       EXPECT_TRUE(maint::backup_farm(source.string(), notice));
-      ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
+      {
+        const folder_lock_testing::OutsideWrites user;
+        ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
+      }
       run("OK_12DONUS", (source / kMatrixTable).string());
     })) << thing.what;
     // The record's name is told like a damaged record by the settling of each
@@ -982,7 +997,10 @@ TEST_F(RestoreSourceFolder, OnlyAChangeOfTheTablesReadRefusesTheRestore) {
   };
   for (const Case& c : cases) {
     reset();
-    c.plant();
+    {
+      const folder_lock_testing::OutsideWrites user;
+      c.plant();
+    }
     std::map<std::string, std::string> planted;
     for (const auto& e : fs::directory_iterator(source))
       if (!backup.count(e.path().filename().string()))

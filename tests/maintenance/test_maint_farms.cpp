@@ -46,6 +46,7 @@ TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBase
 
   // A farm table emptied by hand gets the base farm back when the dialog lists it.
   {
+    const folder_lock_testing::OutsideWrites user;
     DbfTable t;
     ASSERT_TRUE(t.open(data_root() / kFarmTable));
     ASSERT_TRUE(t.zap());
@@ -213,6 +214,7 @@ TEST_F(MaintTest, AUserFarmOrReferenceTableThatIsNoFileStopsTheStartOrTheOpening
       EXPECT_EQ(zeva::test::look_of(place.path), look);
       fs::remove(place.path);
       fs::remove(place.path.parent_path() / (".fifo-of-" + place.path.filename().string()));
+      const folder_lock_testing::OutsideWrites user;
       ASSERT_TRUE(write_file_atomically(place.path, place.path == users   ? keep_users
                                                     : place.path == farms ? keep_farms
                                                                           : keep_matrix));

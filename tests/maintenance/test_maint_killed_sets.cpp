@@ -32,6 +32,7 @@
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -83,6 +84,7 @@ struct SaveAcrossFolders {
   fs::path data, sets;
   std::vector<fs::path> files() const { return {data / "SETA.QXD", data / "SETB.QXD", sets / "KARMA.QEN"}; }
   void write(const char* age) const {
+    const folder_lock_testing::OutsideWrites user;
     for (const fs::path& f : files())
       ASSERT_TRUE(write_file_atomically(f, f.filename().string() + " " + age)) << f;
   }
@@ -144,6 +146,7 @@ protected:
     return bytes;
   }
   static void put_files(const std::map<fs::path, std::string>& bytes) {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& [file, content] : bytes) ASSERT_TRUE(write_file_atomically(file, content)) << file;
   }
 
@@ -297,6 +300,7 @@ for n in sorted(os.listdir(root), key=int):
   // animal type's name.
   void change_every_table() {
     {
+      const folder_lock_testing::OutsideWrites user;
       CRYPTDBSERVER m(farm(kMatrixTable), false, false);
       m.NOENCRYPTKEYS();
       m.go_top();
@@ -611,12 +615,15 @@ protected:
     part.entries.push_back(part.entries.front());
     part.entries.back().folder = 1;
     part.entries.back().target = "KARMA.QEN";
-    if (copied) {
-      fs::copy_file(data / save.record(), chosen / save.record());
-    } else {
-      ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+    {
+      const folder_lock_testing::OutsideWrites someone;
+      if (copied) {
+        fs::copy_file(data / save.record(), chosen / save.record());
+      } else {
+        ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+      }
+      ASSERT_TRUE(write_file_atomically(chosen / (".~zvpart." + save.id()), format_intent_record(part)));
     }
-    ASSERT_TRUE(write_file_atomically(chosen / (".~zvpart." + save.id()), format_intent_record(part)));
     std::map<std::string, std::string> planted;
     for (const std::string& name : {save.record(), ".~zvpart." + save.id()})
       planted[name] = zeva::test::read_file(chosen / name);

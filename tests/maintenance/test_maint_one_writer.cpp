@@ -183,6 +183,7 @@ protected:
   void TearDown() override { set_save_wait_notice(nullptr); }
 
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& [name, bytes] : before) ASSERT_TRUE(write_file_atomically(folder_set().DATAROOT / name, bytes));
   }
   // The matrix, nutrient and flag tables of a folder belong together.
@@ -510,7 +511,10 @@ TEST_F(OneWriter, EveryChangeOfAFolderIsRefusedWhileAnotherProgramsChangeHoldsIt
     SCOPED_TRACE(c.what);
     folder_set() = farm_open;  // a new farm that went through would be the open one
     put_farm_back();
-    if (c.prepare) c.prepare();
+    if (c.prepare) {
+      const folder_lock_testing::OutsideWrites user;
+      c.prepare();
+    }
     clear_told();
     const auto was = contents(c.unchanged);
     std::optional<std::string> refused;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/folder_set.h"
+#include "platform/folder_lock.h"
 #include "platform/message_service.h"
 #include "platform/table/dbf_table.h"
 #include "support/test_env.h"
@@ -48,6 +49,7 @@ inline std::string run_python(const std::string& code, int* status = nullptr) {
 // non-text fields go through put()).
 inline void make_table(const std::filesystem::path& path, const TableStructure& s,
                        const std::vector<std::vector<FieldValue>>& rows) {
+  const folder_lock_testing::OutsideWrites user;
   ASSERT_TRUE(DbfTable::create(path, s));
   DbfTable t;
   ASSERT_TRUE(t.open(path));

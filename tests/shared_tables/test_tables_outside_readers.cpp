@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/folder_lock.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
@@ -31,13 +32,16 @@ TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   ASSERT_TRUE(KONTPWDBF(nullptr));
   ASSERT_TRUE(ISISLETMEEXIST(formulation_farm_table_texts(), nullptr));
   ASSERT_TRUE(IDSERVEROPEN(nullptr));
-  DBSERVERR& farms = *servers().FARMSERVER;
-  ASSERT_TRUE(farms.APPEND());
-  farms.put_text("OPERCODE", "ÇİFTLİK");
-  ASSERT_TRUE(farms.APPEND());
-  farms.put_text("OPERCODE", "ESKİ");
-  farms.delete_record();
-  servers().FARMSERVER.reset();
+  {
+    const folder_lock_testing::OutsideWrites user;
+    DBSERVERR& farms = *servers().FARMSERVER;
+    ASSERT_TRUE(farms.APPEND());
+    farms.put_text("OPERCODE", "ÇİFTLİK");
+    ASSERT_TRUE(farms.APPEND());
+    farms.put_text("OPERCODE", "ESKİ");
+    farms.delete_record();
+    servers().FARMSERVER.reset();
+  }
   std::filesystem::create_directories(f.DATAROOT / "Data");
   for (int n = 1; n <= 5; ++n) std::ofstream(f.DATAROOT / "Data" / ("ORNEK" + std::to_string(n) + ".QXD")) << "x";
   ASSERT_TRUE(KONTFKODDF(nullptr));

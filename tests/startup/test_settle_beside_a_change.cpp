@@ -11,6 +11,7 @@
 
 #include "common/settled_sets.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shell_fixture.h"
@@ -39,7 +40,10 @@ TEST_F(ShellTest, AFolderAnotherProgramsChangeHoldsIsSettledAtTheNextStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A change of the folder killed after its commit point.
-    ASSERT_TRUE(write_file_atomically(c.folder / c.file, "eski"));
+    {
+      const folder_lock_testing::OutsideWrites user;
+      ASSERT_TRUE(write_file_atomically(c.folder / c.file, "eski"));
+    }
     bool killed = false;
     test::run_child_killed_at(
         [&] {

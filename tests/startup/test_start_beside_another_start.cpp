@@ -13,6 +13,7 @@
 
 #include "common/folder_set.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/table_servers.h"
@@ -65,6 +66,7 @@ protected:
   void SetUp() override {
     ShellTest::SetUp();
     install();
+    const folder_lock_testing::OutsideWrites user;
     DBSERVERR farms(data_root() / kFarmTable, false, false);
     ASSERT_TRUE(farms.is_open());
     for (const char* code : {"CIFTLIK1", "CIFTLIK2"}) {
