@@ -13,8 +13,11 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
+#include "support/held_folder.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/other_program.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -317,6 +320,102 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
                                   "ZVABMDESC.DBF dosyası başarıyla kopyalandı...\r\n"
                                   "ZVAHTBMSPEC.DBF dosyası bulunamadı...\r\n"
                                   "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı...");
+}
+
+// A farm made whole: listed, its folders, its feed-code table with its index,
+// and the base farm's four tables in its folder and in its backup folder.
+void expect_whole_farm(const fs::path& root, const std::string& code) {
+  SCOPED_TRACE("the farm " + code);
+  const std::vector<std::string> codes = column(root / kFarmTable, "OPERCODE");
+  EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end());
+  const fs::path farm = root / "OPERATIONS" / code, backup = kdata_dir() / code;
+  EXPECT_TRUE(fs::is_directory(farm / "Data"));
+  DbfTable feeds;
+  EXPECT_TRUE(feeds.open(farm / (code + ".DBF"), {true, true}) && feeds.set_index(farm / (code + "X.CDX")));
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    EXPECT_EQ(zeva::test::read_file(farm / name), zeva::test::read_file(root / name)) << name;
+    EXPECT_EQ(zeva::test::read_file(backup / name), zeva::test::read_file(root / name)) << name;
+  }
+}
+
+// No farm of the code: no record, no folder, and no table in its backup folder.
+void expect_no_farm(const fs::path& root, const std::string& code) {
+  SCOPED_TRACE("the farm " + code);
+  const std::vector<std::string> codes = column(root / kFarmTable, "OPERCODE");
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), code), codes.end());
+  EXPECT_FALSE(fs::exists(root / "OPERATIONS" / code));
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kdata_dir() / code, ec)) ADD_FAILURE() << "left: " << e.path();
+}
+
+// A new farm beside another program: a base table that program reads for a
+// moment is waited for and the farm made whole; one it keeps open past the
+// wait, or a backup folder its change holds, refuse the farm in one box that
+// names the table or folder, and nothing of it is left, so that the same code
+// is made once that program is done.
+TEST_F(MaintTest, ANewFarmBesideAnotherProgramIsMadeWholeOrNotAtAll) {
+  install_and_open_base_farm();
+  const fs::path flags = data_root() / kFlagTable;
+  {
+    zeva::test::ReadOfAMoment other(flags);
+    EXPECT_TRUE(maint::YENIISLETME(details("Kuzey"), tell(), {})) << testing::PrintToString(told);
+    EXPECT_EQ(other.waits, (std::vector<bool>{true, false})) << "made beside the other program's read, not after it";
+    EXPECT_TRUE(other.let_go());
+  }
+  expect_whole_farm(data_root(), "Kuzey");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told_notices[0].title, "Bilgi...");
+
+  static DbfTable held;  // the other program's, in its own process
+  const std::string not_made = "\r\n\r\n\"Guney\" işletmesi oluşturulmadı.";
+  const fs::path backup = kdata_dir() / "Guney";
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<void>()> hold;  // the other program, until it ends
+    std::string box;
+  };
+  const Case cases[] = {
+      {"the flag table open in another program past the wait",
+       [&] {
+         return std::make_shared<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
+             [] { return true; }, "", [&] {
+               if (!held.open(flags)) ::_exit(5);
+             }});
+       },
+       "ZVAHTBMSPEC.DBF dosyası kopyalanamadı...\r\n\r\nZVAHTBMSPEC.DBF dosyası başka bir programda açık; o "
+       "programda kapatıp yeniden deneyiniz." + not_made},
+      {"its backup folder held by another program's change",
+       [&] {
+         fs::create_directories(backup);
+         return std::make_shared<zeva::test::HeldFolder>(backup);
+       },
+       backup.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz." + not_made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    clear_told();
+    {
+      const std::shared_ptr<void> other = c.hold();
+      const zeva::test::ShortWaits waits(100);
+      EXPECT_FALSE(maint::YENIISLETME(details("Guney"), tell(), {}));
+    }
+    EXPECT_EQ(told, std::vector<std::string>{c.box});
+    EXPECT_EQ(folder_set().FARMCODE, "Temel");
+    expect_no_farm(data_root(), "Guney");
+    clear_told();
+    EXPECT_TRUE(maint::YENIISLETME(details("Guney"), tell(), {})) << testing::PrintToString(told);
+    expect_whole_farm(data_root(), "Guney");
+    // The next case makes it again.
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(replace_table_file(data_root() / kFarmTable, TableStart::Copy, ISLTMLRDBFSTRUCT(), [](DbfTable& t) {
+      t.go_bottom();
+      return t.delete_record() && t.pack();
+    }));
+    fs::remove_all(data_root() / "OPERATIONS" / "Guney");
+    fs::remove_all(backup);
+  }
 }
 
 // A farm's folder is where its tables are written and its interrupted saves

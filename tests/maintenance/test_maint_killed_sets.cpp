@@ -680,6 +680,87 @@ TEST_F(PlantedCopies, ReachNoSetFilesFolderWhileTheDataFolderIsAway) {
     for (bool copied : {true, false}) round(folder_set().DATAFOLDER, true, forward, copied);
 }
 
+// A new farm killed before each of its file steps and at each named step of
+// putting its copies in place: every time the farm is either listed and whole
+// (it opens; its tables are the base farm's in its folder and in its backup
+// folder; its feed-code table opens with its index; nothing of the change is
+// left) or not listed at all, with the farm table as it was (read by
+// dbfread); then the same code is made at once, whole.
+TEST_F(KilledSets, ANewFarmKilledAnywhereIsWholeOrNoneAndTheRetryMakesIt) {
+  const std::string code = "YEMFAB";
+  const maint::FarmDetails details{code, "Ali"};
+  const fs::path root = folder_set().DATAROOT, farm = root / "OPERATIONS" / code, kept = kdata_dir() / code;
+  const auto farms_before = save_files({root / kFarmTable});
+  const auto reset = [&] {
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    put_files(farms_before);
+    fs::remove_all(root / "OPERATIONS");
+    fs::remove_all(kept);
+  };
+  const auto listed = [&] {
+    Notice failure;
+    return maint::check_new_farm_code(code, &failure) == maint::FarmCodeFault::Taken;
+  };
+  // What is not whole about the farm, opened as the next start opens it.
+  const auto not_whole = [&]() -> std::string {
+    Notice failure;
+    if (!maint::open_farm(code, &failure)) return "it does not open: " + failure.text;
+    std::string wrong;
+    for (const std::string& name : kSetTables) {
+      const std::string base = zeva::test::read_file(root / name);
+      if (zeva::test::read_file(farm / name) != base) wrong += " " + name;
+      if (zeva::test::read_file(kept / name) != base) wrong += " backup " + name;
+    }
+    DbfTable feeds;
+    if (!feeds.open(farm / (code + ".DBF"), {true, true}) || !feeds.set_index(farm / (code + "X.CDX")))
+      wrong += " feed codes";
+    for (const fs::path& folder : {farm, kept})
+      for (const std::string& name : leftovers(folder)) wrong += " left " + name;
+    return wrong;
+  };
+  const auto work = [&] { maint::YENIISLETME(details, {}, {}); };
+
+  bool killed = false;
+  reset();
+  take_snapshot(0, {root / kFarmTable});
+  const Steps whole = run_child(work, 0, 0, &killed);
+  ASSERT_FALSE(killed);
+  ASSERT_TRUE(listed());
+  EXPECT_EQ(not_whole(), "");
+  take_snapshot(1, {root / kFarmTable});
+  std::vector<std::pair<int, int>> rounds;  // (io step, named step)
+  for (int io = 1; io <= whole.io; io += zeva::test::kill_stride()) rounds.push_back({io, 0});
+  for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
+  int n = 2, made = 0, none = 0;
+  std::map<int, std::string> where;
+  for (const auto& [io, named] : rounds) {
+    reset();
+    run_child(work, io, named, &killed);
+    where[n] = named ? "named step " + whole.named[std::size_t(named - 1)] : "io step " + std::to_string(io);
+    EXPECT_TRUE(killed) << where[n];
+    take_snapshot(n, {root / kFarmTable});
+    if (listed()) {
+      ++made;
+      EXPECT_EQ(not_whole(), "") << "listed after a kill at " << where[n];
+    } else {
+      ++none;
+      clear_told();
+      EXPECT_TRUE(maint::YENIISLETME(details, tell(), {})) << where[n] << ": " << testing::PrintToString(told);
+      EXPECT_EQ(not_whole(), "") << "made again after a kill at " << where[n];
+    }
+    ++n;
+  }
+  const std::map<int, std::string> d = digests();
+  ASSERT_NE(d.at(0), d.at(1));
+  for (int i = 2; i < n; ++i)
+    EXPECT_TRUE(d.at(i) == d.at(0) || d.at(i) == d.at(1)) << "the farm table after a kill at " << where[i] << ": "
+                                                          << d.at(i);
+  EXPECT_GT(made, 0);
+  EXPECT_GT(none, 0);
+  std::cout << "[ kills    ] " << rounds.size() << " new farms killed (" << whole.io << " file steps, "
+            << whole.named.size() << " named steps): " << made << " whole, " << none << " none and made again\n";
+}
+
 TEST_F(KilledSets, Version25Conversion) {
   const fs::path source = zeva::test::fresh_dir("mose25");
   ASSERT_TRUE(DbfTable::create(source / "MATNRC.DBF", {{"KOD", 'N', 3, 0},
