@@ -418,6 +418,21 @@ TEST_F(MaintTest, ANewFarmBesideAnotherProgramIsMadeWholeOrNotAtAll) {
   }
 }
 
+// A data root whose lock cannot be had (its lock file, which this user cannot
+// open) refuses the farm as what it is, not as another program's change.
+TEST_F(MaintTest, ANewFarmWhoseFolderCannotBeLockedIsRefusedAsSuch) {
+  install_and_open_base_farm();
+  const fs::path lock = FolderLock::lock_file_of(data_root());
+  folder_lock_testing::fault = [&](const fs::path& file, bool opening) { return file == lock && opening ? EACCES : 0; };
+  EXPECT_FALSE(maint::YENIISLETME(details("Guney"), tell(), {}));
+  folder_lock_testing::fault = {};
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind(data_root().string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock.string(), 0), 0u)
+      << told[0];
+  EXPECT_TRUE(told[0].ends_with("\r\n\r\n\"Guney\" işletmesi oluşturulmadı.")) << told[0];
+  expect_no_farm(data_root(), "Guney");
+}
+
 // A farm's folder is where its tables are written and its interrupted saves
 // settled: a link planted in its place (or in place of OPERATIONS) is refused
 // when the farm is made and when it is opened, and nothing is written through it.
