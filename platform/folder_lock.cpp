@@ -408,10 +408,14 @@ bool writes_any_folder() {
   return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
 }
 
+NoFolderChange::NoFolderChange() { ++outside_writes; }
+NoFolderChange::~NoFolderChange() { --outside_writes; }
+
 namespace folder_lock_testing {
 
 OutsideWrites::OutsideWrites() { ++outside_writes; }
 OutsideWrites::~OutsideWrites() { --outside_writes; }
+
 
 int check_write(io_testing::Step step, const fs::path& file) {
   if (step == io_testing::Step::Sync || outside_writes > 0 || file.empty() || !unlocked_write) return 0;

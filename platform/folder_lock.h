@@ -140,6 +140,18 @@ bool writes_folder(const std::filesystem::path& folder);
 // way, and no question may wait for the user before it ends.
 bool writes_any_folder();
 
+// While it lives, this thread writes a file that is no part of any change of
+// its folder (a set file put into the user's folder of it, which may happen to
+// be one whose other files change together); the tests' guard of writes
+// (folder_lock_testing::check_write) leaves its writes alone.
+class NoFolderChange {
+public:
+  NoFolderChange();
+  ~NoFolderChange();
+  NoFolderChange(const NoFolderChange&) = delete;
+  NoFolderChange& operator=(const NoFolderChange&) = delete;
+};
+
 namespace folder_lock_testing {
 // When set, told of every box shown (show_box) while this thread holds a
 // folder's write lock: a change that would keep another program waiting for
@@ -166,7 +178,7 @@ extern std::function<bool(const std::string& what)> unlocked_write;
 int check_write(io_testing::Step step, const std::filesystem::path& file);
 // While it lives, this thread plays someone outside the programs (a user who
 // copies files, another computer, an earlier version): its writes are not
-// checked.
+// checked. Tests only.
 class OutsideWrites {
 public:
   OutsideWrites();
