@@ -270,10 +270,7 @@ private:
   bool fill() {
     const FolderSet& f = folder_set();
     Notice failure;
-    if (!IDSERVEROPEN(&failure)) {
-      box_ = failure;
-      return false;
-    }
+    if (!IDSERVEROPEN(&failure)) return refused(failure.text);
     // Another program may have made a farm of this code meanwhile: the
     // folders are its own then.
     theirs_ = code_in_table(*servers().FARMSERVER, code_);
