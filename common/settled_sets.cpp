@@ -21,6 +21,7 @@ std::string set_kind_words(const std::string& kind) {
   if (kind == "restore") return "geri yükleme (Yedekten Al)";
   if (kind == "conversion") return "veritabanı dönüştürme";
   if (kind == "save") return "veritabanı kaydı";
+  if (kind == "new_farm") return "yeni işletme oluşturma";
   if (kind == kSetSaveKind) return "set kaydı (set dosyası ve formülleri)";
   return "dosya değişikliği";
 }

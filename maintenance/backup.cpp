@@ -125,8 +125,11 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
   }
   if (notice.show) notice.show();
   std::size_t failed = 0;
-  const bool ok = copy_tables_whole(copies, &failed, &why);
+  std::vector<Notice> settled;
+  const bool ok = copy_tables_whole(copies, &failed, &why, [&settled](const Notice& n) { settled.push_back(n); });
   if (notice.close) notice.close();
+  // What the settling of the folders finished comes first: it happened first.
+  for (const Notice& n : settled) pass_on(notice.tell, n);
   if (ok) tell("Bilgi...", "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + text);
   else if (failed < names.size()) tell("Uyarı...", names[failed] + " veritabanı dosyasını yedekleme başarısız...\r\n\r\n" + why);
   else tell("Uyarı...", "Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
@@ -134,7 +137,7 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
   return ok;
 }
 
-bool backup_reference_tables(std::string* why) {
+bool backup_reference_tables(std::string* why, const NoticeFn& told) {
   if (!is_single_name(folder_set().FARMCODE)) {
     *why = folder_set().FARMCODE + ": " + os_error_text(EINVAL);
     return false;
@@ -147,7 +150,7 @@ bool backup_reference_tables(std::string* why) {
   std::vector<TableCopy> copies;
   for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
     copies.push_back({folder_set().FARMFOLDER / name, target.path() / name});
-  return copy_tables_whole(copies, nullptr, why);
+  return copy_tables_whole(copies, nullptr, why, told);
 }
 
 } // namespace zeva::maint

@@ -35,14 +35,18 @@ std::filesystem::path default_backup_folder();
 // refused through notice.tell; a folder that is not there is made when
 // notice.ask says so, and a link or another user's folder is refused. The five
 // files are copied beside their targets first and put in place as one set, so
-// a failure (or a kill) leaves an earlier backup in the folder whole. True,
-// with a notice that says so, when all five were copied.
+// a failure (or a kill) leaves an earlier backup in the folder whole. What a
+// dead program left half-done in the folder is settled first and told before
+// the backup's own box. True, with a notice that says so, when all five were
+// copied.
 bool backup_farm(const std::string& folder_text, const NoticeHooks& notice);
 
 // The editors' backup after a save (VTYEDEKLE): the open farm's four
 // reference tables (ZVAREFMAT, ZVABMDESC, ZVAHTBMSPEC, ZVAHATUKOD) copied into
 // default_backup_folder(), made when missing, as one set: all four replace
 // their older copies, or none does. False with *why when they could not.
-bool backup_reference_tables(std::string* why);
+// What the change's settling of the folders finished goes to `told` once their
+// locks are let go.
+bool backup_reference_tables(std::string* why, const NoticeFn& told = {});
 
 } // namespace zeva::maint

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/string_utils.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
@@ -25,7 +26,6 @@
 #include "platform/cp1254.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "platform/table/table_wait.h"
@@ -234,14 +234,16 @@ std::string unfinished_text(const fs::path& folder, const UnfinishedChanges& lef
 // a change of the tables read is still at work there, or left for a settling
 // elsewhere to decide; changes of other files (a set's save whose set file lies
 // there) and names of ours on what is no file are no concern of the command.
-bool settle_source_folder(const fs::path& folder, const ReadTables& tables, std::string* why) {
+bool settle_source_folder(const fs::path& folder, const ReadTables& tables, const NoticeFn& told, std::string* why) {
   std::string settle_failure;
-  // The folder is the user's: what the programs write there is a backup's
-  // tables with their index files, and a writer's temporary of any other file
-  // may be the user's own file named so.
-  Settling how;
-  how.own_file = is_table_file;
-  recover_folder(folder, &settle_failure, nullptr, nullptr, how);
+  {
+    // The folder is the user's: what the programs write there is a backup's
+    // tables with their index files, and a writer's temporary of any other
+    // file may be the user's own file named so (tables_settling). What was
+    // settled is told once the folder is let go, before any question.
+    FolderChange settling(told);
+    settling.begin(folder, &settle_failure);
+  }
   const UnfinishedChanges left = unfinished_changes(folder, tables);
   if (left.empty()) return true;
   *why = unfinished_text(folder, left);
@@ -373,7 +375,8 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
     return false;
   }
   std::string unsettled;
-  if (!settle_source_folder(folder, ReadTables(tables_read(command.conversion_code, path)), &unsettled)) {
+  if (!settle_source_folder(folder, ReadTables(tables_read(command.conversion_code, path)), notice.tell,
+                            &unsettled)) {
     pass_on(notice.tell, {"Hata...", unsettled, MsgIcon::Stop});
     return false;
   }
@@ -401,7 +404,7 @@ bool run_conversion_command(const ConversionCommand& command, const std::string&
   }
   RM_DONUSUM_RUTS run(file, command.conversion_code, notice);
   Notice failure;
-  REFMATCRYPT(MatrixProgram::Maintenance, &failure);
+  REFMATCRYPT(MatrixProgram::Maintenance, &failure, notice.tell);
   pass_on(notice.tell, failure);
   if (run.status() == 1)
     pass_on(notice.tell, {"Bilgi...",
@@ -422,13 +425,17 @@ RM_DONUSUM_RUTS::RM_DONUSUM_RUTS(const fs::path& source, std::string_view code, 
     notice_up_ = true;
   }
   // Nothing is told while the run holds its folders: what it has to say is
-  // said once they are let go.
+  // said once they are let go, what their settling finished first (it
+  // happened first).
   const NoticeFn tell = std::exchange(notice_.tell, {});
-  std::vector<Notice> said;
+  std::vector<Notice> settled, said;
   notice_.tell = [&said](const Notice& n) { said.push_back(n); };
+  settled_ = [&settled](const Notice& n) { settled.push_back(n); };
   convert(source, code);
   notice_.tell = tell;
+  settled_ = {};
   CLOSEALERT();
+  for (const Notice& n : settled) pass_on(tell, n);
   for (const Notice& n : said) pass_on(tell, n);
 }
 
@@ -438,20 +445,21 @@ void RM_DONUSUM_RUTS::convert(const fs::path& source, std::string_view code) {
   // folder) and keeps none.
   const bool restore = code == "OK_12";
   // One version of the source read, and no other program's change of the
-  // farm's folders in between: the source folder is held for reading, the
-  // farm's folder and its backup folder for writing, throughout.
-  std::vector<std::pair<fs::path, FolderLock::Use>> folders = {{source.parent_path(), FolderLock::Use::Read},
-                                                               {folder_set().FARMFOLDER, FolderLock::Use::Write}};
-  if (!restore) folders.emplace_back(default_backup_folder(), FolderLock::Use::Write);
-  std::vector<FolderLock> locks;
+  // farm's folders in between: one change that reads the source folder and
+  // writes the farm's folder and its backup folder (each settled first),
+  // throughout.
+  std::vector<FolderChange::Folder> folders = {{source.parent_path(), FolderChange::Use::Read},
+                                               {folder_set().FARMFOLDER, FolderChange::Use::Write}};
+  if (!restore) folders.push_back({default_backup_folder(), FolderChange::Use::Write});
+  FolderChange change(settled_);
   std::string why;
-  if (!take_folder_locks(locks, folders, &why)) {
+  if (!change.begin(std::move(folders), &why)) {
     fail(why + "\r\n\r\nVeritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi.");
     return;
   }
   if (!restore && !VTSYEDEKLE()) return;
   status_ = 1;
-  stage_ = std::make_unique<TableSet>();
+  stage_ = std::make_unique<TableSet>(TableSet::Folder::AsSettled);
   stage_->set_kind(restore ? "restore" : "conversion");
   bool ok = true;
   if (code == "OK_25") ok = DODONUS25(source);
@@ -469,7 +477,7 @@ RM_DONUSUM_RUTS::~RM_DONUSUM_RUTS() = default;
 
 bool RM_DONUSUM_RUTS::VTSYEDEKLE() {
   std::string why;
-  if (backup_reference_tables(&why)) return true;
+  if (backup_reference_tables(&why, settled_)) return true;
   return fail("Veritabanı yedekleme işlemi başarısız...\r\n\r\n" + why);
 }
 

@@ -72,11 +72,11 @@ bool replaces_animal_types(std::string_view conversion_code);
 std::string conversion_question(std::string_view conversion_code, const std::string& farm,
                                 const std::filesystem::path& source, const std::filesystem::path& backup);
 
-// One conversion run; all the work happens in the constructor, with the
-// source's folder held for reading and the farm's folder (and, for a
-// conversion, the farm's backup folder) for writing throughout
-// (platform/folder_lock.h). Its failures go to notice.tell once those are let
-// go: nothing is told while they are held.
+// One conversion run; all the work happens in the constructor, in one change
+// (common/folder_change.h) that reads the source's folder and writes the
+// farm's folder (and, for a conversion, the farm's backup folder) throughout,
+// each settled first. Its failures go to notice.tell once those are let go,
+// after what the settlings finished: nothing is told while they are held.
 class TableSet;
 class RM_DONUSUM_RUTS {
 public:
@@ -135,6 +135,7 @@ private:
   bool fail(const std::string& text);
 
   NoticeHooks notice_;
+  NoticeFn settled_;  // hears what the settlings of the run's change finished
   bool notice_up_ = false;
   int status_ = 0;
   std::unique_ptr<TableSet> stage_;  // the new tables of the farm until they are put in place

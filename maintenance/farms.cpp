@@ -1,9 +1,15 @@
 #include "maintenance/farms.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
 #include "maintenance/conversion.h"
@@ -12,7 +18,6 @@
 #include "maintenance/table_copy.h"
 #include "platform/checked_folder.h"
 #include "platform/cp1254.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
@@ -59,32 +64,34 @@ bool feed_code_table_made(const fs::path& table, Notice* failure) {
 
 // ---- opening and closing --------------------------------------------------------------------
 
-std::vector<std::string> farm_list(bool* opened, Notice* failure) {
+std::vector<std::string> farm_list(bool* opened, Notice* failure, const NoticeFn& told) {
   if (opened) *opened = false;
   if (!IDSERVEROPEN(failure)) return {};
   servers().FARMSERVER->set_deleted_hidden(true);
   servers().FARMSERVER->go_top();
   if (servers().FARMSERVER->eof()) {
-    // The record is written in place: a change of the data root, under its
-    // write lock (taken before the table's), and only while the table is still empty.
+    // The record is written in place: a change of the data root, begun before
+    // the table is opened again, and only while the table is still empty.
     servers().FARMSERVER.reset();
-    FolderLock lock;
-    std::string why;
-    if (!lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &why)) {
-      *failure = error_notice(std::string(maintenance_farm_table_texts().append_failed) + "\r\n\r\n" + why);
-      return {};
-    }
-    if (!IDSERVEROPEN(failure)) return {};
-    DBSERVERR& farms = *servers().FARMSERVER;
-    farms.set_deleted_hidden(true);
-    farms.go_top();
     bool ok = true;
-    if (farms.eof()) {
-      ok = farms.APPEND();
-      for (const auto& [field, value] : base_farm_record()) ok = ok && farms.put_text(field, value);
-      ok = ok && farms.commit();
+    {
+      FolderChange change(told);
+      std::string why;
+      if (!change.begin(folder_set().DATAROOT, &why)) {
+        *failure = error_notice(std::string(maintenance_farm_table_texts().append_failed) + "\r\n\r\n" + why);
+        return {};
+      }
+      if (!IDSERVEROPEN(failure)) return {};
+      DBSERVERR& farms = *servers().FARMSERVER;
+      farms.set_deleted_hidden(true);
+      farms.go_top();
+      if (farms.eof()) {
+        ok = farms.APPEND();
+        for (const auto& [field, value] : base_farm_record()) ok = ok && farms.put_text(field, value);
+        ok = ok && farms.commit();
+      }
+      servers().FARMSERVER.reset();
     }
-    servers().FARMSERVER.reset();
     if (!ok) {
       *failure = error_notice(maintenance_farm_table_texts().append_failed);
       return {};
@@ -99,7 +106,12 @@ bool open_farm(std::string_view farm_code, Notice* failure, Notice* warning, Not
   const FolderSet before = f;
   if (!startup::choose_farm(farm_code, failure, settled)) return false;
   f.DATAFOLDER = f.FARMFOLDER / "Data";
-  if (!REFMATCRYPT(MatrixProgram::Maintenance, failure)) {
+  const NoticeFn also_settled = [settled](const Notice& n) {
+    if (!settled) return;
+    if (settled->empty()) *settled = n;
+    else settled->text += "\r\n\r\n" + n.text;
+  };
+  if (!REFMATCRYPT(MatrixProgram::Maintenance, failure, also_settled)) {
     f = before;
     return false;
   }
@@ -148,126 +160,227 @@ bool well_formed_farm_code(std::string_view code) {
   return count >= 1 && count <= 15;
 }
 
+namespace {
+
+// Whether the open farm table holds a farm of the code, letter case aside.
+// Folder names are looked up without regard to case (farm_folder_for,
+// find_existing_path), so two codes that fold alike would share a folder.
+bool code_in_table(DBSERVERR& farms, const std::string& code) {
+  const std::string folded = fold_file_name(code);
+  farms.set_deleted_hidden(true);
+  for (farms.go_top(); !farms.eof(); farms.skip())
+    if (fold_file_name(trim(farms.get_text("OPERCODE"))) == folded) return true;
+  return false;
+}
+
+} // namespace
+
 FarmCodeFault check_new_farm_code(std::string_view raw, Notice* failure) {
   const std::string code = trim(raw);
   if (code.empty()) return FarmCodeFault::Empty;
   if (!well_formed_farm_code(code)) return FarmCodeFault::Malformed;
-  // Folder names are looked up without regard to case (farm_folder_for,
-  // find_existing_path), so two codes that fold alike would share a folder.
-  const std::string folded = fold_file_name(code);
-  if (folded == fold_file_name(kBaseFarm)) return FarmCodeFault::Taken;
+  if (fold_file_name(code) == fold_file_name(kBaseFarm)) return FarmCodeFault::Taken;
   if (IDSERVEROPEN(failure)) {
-    DBSERVERR& farms = *servers().FARMSERVER;
-    farms.set_deleted_hidden(true);
-    bool taken = false;
-    for (farms.go_top(); !farms.eof() && !taken; farms.skip())
-      taken = fold_file_name(trim(farms.get_text("OPERCODE"))) == folded;
+    const bool taken = code_in_table(*servers().FARMSERVER, code);
     servers().FARMSERVER.reset();
     if (taken) return FarmCodeFault::Taken;
   }
   return FarmCodeFault::None;
 }
 
-bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
-                 const std::function<void(const std::string&)>& status) {
-  FolderSet& f = folder_set();
-  const std::string code = trim(details[0]);
-  if (!well_formed_farm_code(code)) return false;
-  Notice failure;
-  if (!IDSERVEROPEN(&failure)) {
-    pass_on(tell, failure);
-    return false;
+namespace {
+
+// A new farm in the making: its folder OPERATIONS/<code> with its Data folder,
+// and its backup folder in the backup root, each made when missing and checked
+// (a link in its place, or another user's folder, is refused); then, in one
+// change of those and the data root, its feed-code table, the copies of the
+// base farm's reference tables, and last its record in the farm table. What
+// an attempt that failed wrote, and the folders it made, go again; a folder
+// that was there already (left by an attempt killed before its record) is
+// taken over.
+class NewFarm {
+public:
+  NewFarm(const FarmDetails& details, std::string code, std::function<void(const std::string&)> status)
+      : details_(details), code_(std::move(code)), status_(std::move(status)) {}
+
+  // Makes the farm; false with box() saying why.
+  bool make() {
+    std::string why;
+    if (!make_folders(&why)) return refused(why);
+    bool made = false;
+    {
+      // The base farm's tables are copied in one version, and nothing is
+      // told while the folders are held (settled() is told after them).
+      FolderChange change([this](const Notice& n) { settled_.push_back(n); });
+      const FolderSet& f = folder_set();
+      if (!change.begin({{f.DATAROOT}, {farm_.dir.path()}, {backup_.dir.path()}}, &why)) {
+        refused(why);
+      } else {
+        farm_.before = farm_.dir.names();
+        backup_.before = backup_.dir.names();
+        made = fill();
+        if (!made && !theirs_) {
+          for (const Folder* m : {&farm_, &backup_})
+            for (const std::string& name : m->dir.names())
+              if (std::find(m->before.begin(), m->before.end(), name) == m->before.end()) m->dir.remove_file(name);
+        }
+      }
+    }
+    if (!made && !theirs_) remove_made_folders();
+    return made;
   }
-  {
-    // The farm table with the new record is made beside the live one and put in
-    // its place only when complete: a full or broken disk leaves the table as it
-    // was, never a blank or half-written record. Written in place, it is a
-    // change of its folder (the data root), under that folder's write lock.
+
+  const std::vector<Notice>& settled() const { return settled_; }
+  const Notice& box() const { return box_; }
+  std::filesystem::path folder() const { return farm_.dir.path(); }
+
+private:
+  struct Folder {
+    CheckedFolder dir;
+    std::string name;
+    bool made = false;
+    std::vector<std::string> before;  // its names when the change began
+  };
+
+  bool make_folders(std::string* why) {
+    return root_.dir.open(folder_set().DATAROOT, why) && open(ops_, root_, "OPERATIONS", why) &&
+           open(farm_, ops_, code_, why) && open(data_, farm_, "Data", why) && open_root(kroot_, kdata_dir(), why) &&
+           open(backup_, kroot_, code_, why);
+  }
+  static bool open(Folder& m, const Folder& parent, const std::string& name, std::string* why) {
+    m.name = name;
+    std::error_code ec;
+    m.made = !fs::exists(fs::symlink_status(parent.dir.path() / name, ec));
+    return m.dir.open_inside(parent.dir, name, why, true);
+  }
+  static bool open_root(Folder& m, const fs::path& folder, std::string* why) {
+    std::error_code ec;
+    m.made = !fs::exists(fs::symlink_status(folder, ec));
+    return m.dir.open(folder, why, true);
+  }
+  // Innermost first; a folder that holds anything stays.
+  void remove_made_folders() {
+    for (auto [parent, m] : {std::pair{&farm_, &data_}, {&ops_, &farm_}, {&root_, &ops_}, {&kroot_, &backup_}})
+      if (m->made && parent->dir.is_open()) ::unlinkat(parent->dir.fd(), m->name.c_str(), AT_REMOVEDIR);
+    std::error_code ec;
+    if (kroot_.made) fs::remove(kroot_.dir.path(), ec);
+  }
+
+  // Within the change: the files and the record.
+  bool fill() {
+    const FolderSet& f = folder_set();
+    Notice failure;
+    if (!IDSERVEROPEN(&failure)) return refused(failure.text);
+    // Another program may have made a farm of this code meanwhile: the
+    // folders are its own then.
+    theirs_ = code_in_table(*servers().FARMSERVER, code_);
     const fs::path table = servers().FARMSERVER->path();
     servers().FARMSERVER.reset();
-    TableStatus st;
-    FolderLock lock;
-    std::string why;
-    const bool ok = lock.take(table.parent_path(), FolderLock::Use::Write, &why) &&
-                    replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
-                      if (!farms.append()) return false;
-                      for (std::size_t i = 0; i < details.size(); ++i)
-                        if (!farms.put_text(farm_fields()[i], i == 0 ? code : trim_right(details[i]))) return false;
-                      return farms.commit();
-                    }, &st);
-    lock.release();
-    if (!ok) {
-      if (why.empty()) why = st.os_error ? os_error_text(st.os_error) : st.text();
-      pass_on(tell, error_notice("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." +
-                        (why.empty() ? std::string() : "\r\n\r\n" + why)));
+    if (theirs_) {
+      box_ = {"Uyarı...", "Girilen işletme kodu mevcut!", MsgIcon::Information};
       return false;
     }
-  }
+    const NoticeFn settled = [this](const Notice& n) { settled_.push_back(n); };
+    if (!CREAISLFKODDBF(farm_.dir.path() / (code_ + ".DBF"), &failure, settled)) return refused(failure.text);
 
-  const fs::path operations = f.DATAROOT / "OPERATIONS";
-  const fs::path folder = operations / code;
-  {
-    // Each folder made when missing; a link in its place or another user's
-    // folder is refused (the farm's tables would be written there).
-    CheckedFolder root, ops, farm, data;
-    std::string why;
-    if (!root.open(f.DATAROOT, &why) || !ops.open_inside(root, "OPERATIONS", &why, true) ||
-        !farm.open_inside(ops, code, &why, true) || !data.open_inside(farm, "Data", &why, true)) {
-      pass_on(tell, error_notice(why));
-      return false;
-    }
-  }
-  f.MOREFARMS = true;
-  f.FARMFOLDER = folder;
-  f.FARMCODE = code;
-  f.DATAFOLDER = folder / "Data";
-  SETISLPATH();
-
-  const fs::path backup = kdata_dir() / code;
-  std::error_code ec;
-  fs::create_directories(backup, ec);
-  // The base farm's tables are copied in one version (its folder held for
-  // reading), the new farm's folder and its backup folder written meanwhile;
-  // what there is to tell is told once they are let go.
-  std::vector<Notice> said;
-  const NoticeFn tell_later = [&said](const Notice& n) { said.push_back(n); };
-  {
-    std::vector<FolderLock> locks;
-    std::string why;
-    if (!take_folder_locks(locks,
-                           {{f.DATAROOT, FolderLock::Use::Read},
-                            {folder, FolderLock::Use::Write},
-                            {backup, FolderLock::Use::Write}},
-                           &why))
-      said.push_back(error_notice(why));
-    if (!CREAISLFKODDBF(folder / (code + ".DBF"), &failure)) pass_on(tell_later, failure);
+    // The farm's own copies, then those of its backup folder, each put in
+    // place as one set; a table the base farm lacks the farm lacks too (an
+    // editor makes it when it is opened).
+    std::vector<TableCopy> own, kept;
     for (const char* name : kReferenceTables) {
       const fs::path source = f.DATAROOT / name;
       if (!file_there(source)) {
-        if (status) status(std::string(name) + " DBF dosyası bulunamadı...");
-      } else if (copy_table(source, folder / name)) {
-        if (status) status(source.string() + " DBF'ye ait dosya başarıyla kopyalandı...");
-      } else if (status) {
-        status(source.string() + " DBF kopyalanamadı...");
+        missing_.push_back(name);
+        continue;
       }
+      own.push_back({source, farm_.dir.path() / name});
+      kept.push_back({source, backup_.dir.path() / name});
     }
-    // The new farm is the open farm even when its matrix could not be ciphered
-    // (the notice says why): the matrix editor creates a missing matrix.
-    failure = {};
-    if (!REFMATCRYPT(MatrixProgram::Maintenance, &failure)) pass_on(tell_later, failure);
-    state().FARMOPEN = true;
+    std::size_t failed = 0;
+    std::string why;
+    if (!copy_tables_whole(own, &failed, &why, settled, "new_farm")) {
+      if (failed >= own.size()) return refused(why);
+      line(own[failed].source.string() + " DBF kopyalanamadı...");
+      return refused(own[failed].target.filename().string() + " dosyası kopyalanamadı...\r\n\r\n" + why);
+    }
+    for (const char* name : kReferenceTables)
+      line(lacks(name) ? std::string(name) + " DBF dosyası bulunamadı..."
+                       : (f.DATAROOT / name).string() + " DBF'ye ait dosya başarıyla kopyalandı...");
+    if (!copy_tables_whole(kept, &failed, &why, settled)) {
+      if (failed >= kept.size()) return refused(why);
+      return refused(kept[failed].target.filename().string() + " dosyası " + backup_.dir.path().string() +
+                     " yedek klasörüne kopyalanamadı...\r\n\r\n" + why);
+    }
 
-    for (const char* name : kReferenceTables) {
-      const fs::path source = f.DATAROOT / name;
-      if (!file_there(source))
-        pass_on(tell_later, error_notice(std::string(name) + " dosyası bulunamadı..."));
-      else if (copy_table(source, backup / name))
-        pass_on(tell_later, {"Bilgi...", std::string(name) + " dosyası başarıyla kopyalandı...", MsgIcon::Information});
-      else
-        pass_on(tell_later, error_notice(std::string(name) + " dosyası kopyalanamadı..."));
+    // The record, last: a farm is listed only whole. The farm table with it is
+    // made beside the live one and put in its place only when complete, so a
+    // full or broken disk leaves the table as it was, never a blank or
+    // half-written record.
+    TableStatus st;
+    const bool recorded = replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
+      if (!farms.append()) return false;
+      for (std::size_t i = 0; i < details_.size(); ++i)
+        if (!farms.put_text(farm_fields()[i], i == 0 ? code_ : trim_right(details_[i]))) return false;
+      return farms.commit();
+    }, &st);
+    if (!recorded) {
+      why = st.os_error ? os_error_text(st.os_error) : st.text();
+      box_ = error_notice("İşletme kaydı yapılamadı! Sonra tekrar deneyin..." +
+                          (why.empty() ? std::string() : "\r\n\r\n" + why));
+      return false;
     }
+    std::string text = "\"" + code_ + "\" işletmesi oluşturuldu.\r\n";
+    for (const char* name : kReferenceTables)
+      text += "\r\n" + std::string(name) + (lacks(name) ? " dosyası bulunamadı..." : " dosyası başarıyla kopyalandı...");
+    box_ = missing_.empty() ? Notice{"Bilgi...", text, MsgIcon::Information}
+                            : Notice{"Uyarı...", text, MsgIcon::Exclamation};
+    return true;
   }
-  for (const Notice& n : said) pass_on(tell, n);
+
+  bool refused(const std::string& why) {
+    box_ = error_notice(why + "\r\n\r\n\"" + code_ + "\" işletmesi oluşturulmadı.");
+    return false;
+  }
+  void line(const std::string& text) const {
+    if (status_) status_(text);
+  }
+  bool lacks(const char* name) const { return std::find(missing_.begin(), missing_.end(), name) != missing_.end(); }
+
+  const FarmDetails& details_;
+  std::string code_;
+  std::function<void(const std::string&)> status_;
+  Folder root_, ops_, farm_, data_, kroot_, backup_;
+  bool theirs_ = false;  // the code is another farm's
+  std::vector<std::string> missing_;
+  std::vector<Notice> settled_;
+  Notice box_;
+};
+
+} // namespace
+
+bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
+                 const std::function<void(const std::string&)>& status) {
+  const std::string code = trim(details[0]);
+  if (!well_formed_farm_code(code)) return false;
+  // Every wait of the command for another program shares one allowance.
+  const SaveWaits waits;
+  NewFarm farm(details, code, status);
+  const bool made = farm.make();
+  for (const Notice& n : farm.settled()) pass_on(tell, n);
+  pass_on(tell, farm.box());
+  if (!made) return false;
+
+  // The new farm is the open farm, also when its matrix could not be ciphered
+  // (the notice says why): the matrix editor creates a missing matrix.
+  FolderSet& f = folder_set();
+  f.MOREFARMS = true;
+  f.FARMFOLDER = farm.folder();
+  f.FARMCODE = code;
+  f.DATAFOLDER = farm.folder() / "Data";
+  SETISLPATH();
+  Notice failure;
+  if (!REFMATCRYPT(MatrixProgram::Maintenance, &failure, tell)) pass_on(tell, failure);
+  state().FARMOPEN = true;
   ZVADEFAULTS();
   return true;
 }
@@ -282,12 +395,11 @@ bool read_base_farm(FarmDetails* details, Notice* failure) {
   return true;
 }
 
-bool write_base_farm(const FarmDetails& details, Notice* failure) {
-  // Written in place: a change of the data root, under its write lock, taken
-  // before the table's.
-  FolderLock lock;
+bool write_base_farm(const FarmDetails& details, Notice* failure, const NoticeFn& told) {
+  // Written in place: a change of the data root, begun before the table is opened.
+  FolderChange change(told);
   std::string held;
-  if (!lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &held)) {
+  if (!change.begin(folder_set().DATAROOT, &held)) {
     *failure = error_notice("Temel işletme bilgileri kaydedilemedi! : " + held);
     return false;
   }
@@ -306,7 +418,11 @@ bool write_base_farm(const FarmDetails& details, Notice* failure) {
   return ok;
 }
 
-bool CREAISLFKODDBF(const fs::path& table, Notice* failure) {
+bool CREAISLFKODDBF(const fs::path& table, Notice* failure, const NoticeFn& told) {
+  FolderChange change(told);
+  std::string why;
+  if (!change.begin(table.parent_path(), &why))
+    return failed(failure, error_notice("Karma yem kodu veritabanı oluşturma başarısız...\r\n\r\n" + why));
   if (!feed_code_table_made(table, failure)) return false;
   fs::path index = table;
   index.replace_filename(table.stem().string() + "X.CDX");
@@ -315,10 +431,14 @@ bool CREAISLFKODDBF(const fs::path& table, Notice* failure) {
                           "İndeks dosyası oluşturma başarısız!", failure);
 }
 
-bool CREATEMISLFKODDBF(Notice* failure) {
+bool CREATEMISLFKODDBF(Notice* failure, const NoticeFn& told) {
   const FolderSet& f = folder_set();
   const fs::path table = f.DATAROOT / "ZVAFEEDKOD.DBF";
   const fs::path index = f.DATAROOT / "FEEDKODX.CDX";
+  FolderChange change(told);
+  std::string why;
+  if (!change.begin(f.DATAROOT, &why))
+    return failed(failure, error_notice("Karma yem kodları veritabanı oluşturulamadı...\r\n\r\n" + why));
   if (!feed_code_table_made(table, failure)) return false;
   DBSERVERR t(find_existing_path(table), false, false);
   if (t.status() || !t.is_open() || (file_there(index) && !t.set_index(find_existing_path(index)))) {

@@ -26,17 +26,19 @@ const std::array<const char*, 9>& farm_fields();
 // ---- opening and closing --------------------------------------------------------
 
 // The farm codes of the farm-open dialog, trimmed, in record order. An empty
-// farm table first gets the base farm's record. Empty, with the opener's or
-// the append failure's notice in *failure, when that cannot be done; *opened
-// then false.
-std::vector<std::string> farm_list(bool* opened, Notice* failure);
+// farm table first gets the base farm's record, a change of the data root
+// (common/folder_change.h) whose settling is told to `told`. Empty, with the
+// opener's or the append failure's notice in *failure, when that cannot be
+// done; *opened then false.
+std::vector<std::string> farm_list(bool* opened, Notice* failure, const NoticeFn& told = {});
 
 // Points the folder set at the farm and ciphers its matrix once when it is
 // still plain. On failure (its notice in *failure) the folder set is put back
 // as it was, so nothing works on a matrix that could not be checked. A farm
 // whose matrix was ciphered with another key than the setting's opens, with
 // *warning (when given) saying so. Table sets a dead program left in the
-// farm's folders are settled first; *settled (when given) tells what was done.
+// farm's folders are settled first; *settled (when given) tells what was done
+// (the ciphering's settling too).
 bool open_farm(std::string_view code, Notice* failure, Notice* warning = nullptr, Notice* settled = nullptr);
 
 // The farm commands end; the folder set keeps the closed farm's values.
@@ -63,28 +65,40 @@ bool well_formed_farm_code(std::string_view code);
 // The box text for a malformed code.
 extern const char* const kMalformedFarmCode;
 
-// Creates a new farm from the detail dialog's fields: its record, its folders,
-// its feed-code table, copies of the base farm's reference tables (the matrix
-// ciphered) and their copy in the backup root; then opens it. `status` shows the
-// copy lines in the shell's status bar; `tell` gets the failures and the line
-// of each backup copy. False when the farm could not be recorded whole or its
-// folders made.
+// Creates a new farm from the detail dialog's fields, whole or not at all: its
+// folders (OPERATIONS/<code> with Data, and its backup folder <backup
+// root>/<code>), its feed-code table, the copies of the base farm's reference
+// tables into its folder and into its backup folder, and last its record in
+// the farm table, all in one change (common/folder_change.h) of the data
+// root, the farm's folder and its backup folder; then opens it (the matrix
+// ciphered). The base farm's tables are read in one version, a table another
+// program holds for a moment is waited for, and a kill anywhere leaves a
+// whole farm or none: a farm is listed only once its record is written, and a
+// folder a killed attempt left without a record is taken over by the next.
+// Any failure (a folder refused, a lock not had in time, a table that cannot
+// be copied, the record) removes what the attempt made. `status` shows the
+// copy lines in the shell's status bar; `tell` gets, once every folder is let
+// go, what the change's settlings finished and then one box: the farm made
+// with its copies, or why it was not. False when no farm was made.
 bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
                  const std::function<void(const std::string&)>& status);
 
 // The base farm's record (the first record of the farm table). False with the
 // opener's notice in *failure.
 bool read_base_farm(FarmDetails* details, Notice* failure);
-// Writes the fields into the base farm's record; its code stays. False with
-// the opener's notice, or the one that says the details were not saved, in
-// *failure.
-bool write_base_farm(const FarmDetails& details, Notice* failure);
+// Writes the fields into the base farm's record; its code stays. A change of
+// the data root (common/folder_change.h) whose settling is told to `told`.
+// False with the opener's notice, or the one that says the details were not
+// saved, in *failure.
+bool write_base_farm(const FarmDetails& details, Notice* failure, const NoticeFn& told = {});
 
-// A farm's feed-code table and its unique index <name>X.CDX; an existing table
-// and index are left as they are. False with the notice in *failure.
-bool CREAISLFKODDBF(const std::filesystem::path& table, Notice* failure);
+// A farm's feed-code table and its unique index <name>X.CDX, as a change of
+// its folder (common/folder_change.h) whose settling is told to `told`; an
+// existing table and index are left as they are (each is written whole). False
+// with the notice in *failure.
+bool CREAISLFKODDBF(const std::filesystem::path& table, Notice* failure, const NoticeFn& told = {});
 // The base farm's feed-code table ZVAFEEDKOD.DBF with its five samples and
-// FEEDKODX.CDX. False with the notice in *failure.
-bool CREATEMISLFKODDBF(Notice* failure);
+// FEEDKODX.CDX, as a change of the data root. False with the notice in *failure.
+bool CREATEMISLFKODDBF(Notice* failure, const NoticeFn& told = {});
 
 } // namespace zeva::maint

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <map>
 
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/table_values.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "shared_tables/cipher_server.h"
@@ -101,12 +101,12 @@ std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients
          "açılmadı. Besin maddesi tanımlarını bir yedekten geri alınız.";
 }
 
-bool create_matrix_table(Notice* failure) {
+bool create_matrix_table(Notice* failure, const NoticeFn& told) {
   const auto refused = [&](const std::string& text) { return failed(failure, {"Hata...", text, MsgIcon::Stop}); };
-  // Made in place: a change of the farm's folder, under its write lock.
-  FolderLock lock;
+  // Made in place: a change of the farm's folder.
+  FolderChange change(told);
   std::string why;
-  if (!lock.take(folder_set().FARMFOLDER, FolderLock::Use::Write, &why))
+  if (!change.begin(folder_set().FARMFOLDER, &why))
     return refused("RM veritabanı dosyası oluşturma başarısız...\r\n\r\n" + why);
   std::error_code ec;
   if (fs::exists(find_existing_path(matrix_path()), ec)) return true;  // another program made it meanwhile

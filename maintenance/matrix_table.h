@@ -40,11 +40,13 @@ std::uint32_t nutrient_field(const std::vector<MatrixNutrient>& nutrients, int k
 std::string repeated_nutrient_codes(const std::vector<MatrixNutrient>& nutrients);
 
 // Creates FARMFOLDER/ZVAREFMAT.DBF with the five fixed fields and one field
-// per nutrient abbreviation (repeats kept) and one record with KOD 1, under
-// the folder's write lock (one another program made meanwhile stays). False
-// with the notice in *failure: the nutrient table's opener's, or a "Hata..."
-// one that says which step failed.
-bool create_matrix_table(Notice* failure);
+// per nutrient abbreviation (repeats kept) and one record with KOD 1, as a
+// change of the farm's folder (common/folder_change.h; one another program
+// made meanwhile stays; what a dead program left there is settled first and
+// told to `told` once the folder is let go). False with the notice in
+// *failure: the nutrient table's opener's, or a "Hata..." one that says which
+// step failed or why the change could not begin.
+bool create_matrix_table(Notice* failure, const NoticeFn& told = {});
 
 // The whole matrix in memory: its field list and one row of deciphered values
 // per record, in record order.

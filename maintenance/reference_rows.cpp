@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/folder_change.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "shared_tables/openers.h"
 
@@ -57,10 +57,10 @@ bool read_farm_table(const std::filesystem::path& file, const std::function<bool
 }
 
 bool make_missing_farm_table(const std::filesystem::path& file, const char* failed_text,
-                             const std::function<bool()>& make, Notice* failure) {
-  FolderLock lock;
+                             const std::function<bool()>& make, Notice* failure, const NoticeFn& told) {
+  FolderChange change(told);
   std::string why;
-  if (!lock.take(file.parent_path(), FolderLock::Use::Write, &why))
+  if (!change.begin(file.parent_path(), &why))
     return failed(failure, {"Hata...", std::string(failed_text) + "\r\n\r\n" + why, MsgIcon::Stop});
   std::error_code ec;
   if (std::filesystem::exists(find_existing_path(file), ec) || make()) return true;

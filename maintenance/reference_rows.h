@@ -54,13 +54,14 @@ bool read_animal_type_rows(DbfTable& t, std::vector<AnimalTypeRow>* rows, std::s
 bool read_farm_table(const std::filesystem::path& file,
                      const std::function<bool(DbfTable&, std::string* error)>& read, Notice* failure);
 
-// Makes a farm table that is missing (`make`, which writes it in place) under
-// its folder's write lock: no other program's change of the folder is under
-// way meanwhile, and one that made the table first is not written over. False
-// with the notice of `failed_text` in *failure, followed by why the folder's
-// lock could not be had when that was it.
+// Makes a farm table that is missing (`make`, which writes it in place) as a
+// change of its folder (common/folder_change.h): no other program's change of
+// the folder is under way meanwhile, one that made the table first is not
+// written over, and what a dead program left there is settled first and told
+// to `told` once the folder is let go. False with the notice of `failed_text`
+// in *failure, followed by why the change could not begin when that was it.
 bool make_missing_farm_table(const std::filesystem::path& file, const char* failed_text,
-                             const std::function<bool()>& make, Notice* failure);
+                             const std::function<bool()>& make, Notice* failure, const NoticeFn& told = {});
 
 // Appending the rows to an empty table of the layout; flags the table has no
 // field for are not written. False with *why when a value does not fit.

@@ -60,7 +60,7 @@ bool INITIALIZE(const NoticeFn& tell) {
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
   failure = {};
-  ISISLETMEEXIST(maintenance_farm_table_texts(), &failure);
+  ISISLETMEEXIST(maintenance_farm_table_texts(), &failure, tell);
   pass_on(tell, failure);
   return true;
 }

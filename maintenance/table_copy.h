@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_service.h"
+
 namespace zeva {
 class ReplaceSet;
 }
@@ -27,19 +29,23 @@ TableCopyHooks& table_copy_hooks();
 // false) or in any way (any_lock true).
 bool table_in_use(const std::filesystem::path& table, bool any_lock = false);
 
-// Copies one table with its companion files over `target`, with the source's
-// folder's read lock and the target's folder's write lock held (taken in their
-// one order, platform/folder_lock.h). False when the source is missing or held
-// open exclusively, an existing target is held open, a folder's lock is not had
-// in time, or the copy fails; the target is then unchanged. *why, when given,
-// says why in the program's words.
+// Copies one table with its companion files over `target`, as one change
+// (common/folder_change.h) of the target's folder that reads the source's
+// folder: their locks taken in their one order, the target's folder settled
+// first, and what was settled told to `told` once the locks are let go. False
+// when the source is missing or another program keeps it open exclusively
+// past the wait, another program keeps an existing target open past the wait,
+// a folder's lock is not had in time, or the copy fails; the target is then
+// unchanged. *why, when given, says why in the program's words.
 bool copy_table(const std::filesystem::path& source, const std::filesystem::path& target,
-                std::string* why = nullptr);
+                std::string* why = nullptr, const NoticeFn& told = {});
 
 // Writes a copy of the table (with its companions) into `set` for the table
 // `target_name` of the set's folder; the set's commit puts it in place. The
 // target's files of another letter case and companions the source lacks go
-// with the set. False (*why set) as copy_table.
+// with the set. The source, and an existing target, that another program has
+// open are waited for within the thread's allowance (SaveWaits). False (*why
+// set) as copy_table.
 bool stage_table_copy(ReplaceSet& set, const std::filesystem::path& source, const std::string& target_name,
                       std::string* why);
 
@@ -51,12 +57,12 @@ struct TableCopy {
 // Copies a set of tables of one target folder as one (platform/replace_set.h):
 // each copy is written beside its target first, and only when all of them are
 // complete are they put in place, all or none, also when the process dies
-// half-way. The sources' folders are held for reading throughout, so the
-// tables copied are of one version, and the target folder for writing. On a
-// failure nothing is replaced, *failed (when given) is the index of the copy
-// that failed (the number of copies when a folder's lock was not had: no copy
-// failed) and *why the reason.
+// half-way. One change of the target folder that reads the sources' folders
+// (as copy_table), so the tables copied are of one version; `kind` names the
+// set in its record. On a failure nothing is replaced, *failed (when given) is
+// the index of the copy that failed (the number of copies when a folder's lock
+// was not had: no copy failed) and *why the reason.
 bool copy_tables_whole(const std::vector<TableCopy>& copies, std::size_t* failed = nullptr,
-                       std::string* why = nullptr);
+                       std::string* why = nullptr, const NoticeFn& told = {}, const std::string& kind = "backup");
 
 } // namespace zeva::maint

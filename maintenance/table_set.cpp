@@ -1,6 +1,7 @@
 #include "maintenance/table_set.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "maintenance/table_copy.h"
 #include "platform/file_io.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 TableSetHooks& table_set_hooks() { return session().part<TableSetHooks>(); }
 
-TableSet::TableSet(Folder folder) : how_(folder) {}
+TableSet::TableSet(Folder folder, NoticeFn told) : change_(std::move(told)), how_(folder) {}
 TableSet::~TableSet() = default;
 
 bool TableSet::step(const std::string& name) {
@@ -62,7 +63,8 @@ bool TableSet::open_set(const fs::path& table, std::string* error) {
     return false;
   }
   folder_ = folder;
-  return how_ == Folder::AsSettled ? set_.open_settled(folder, error) : set_.open(folder, error);
+  if (how_ == Folder::Settle && !change_.begin(folder, error)) return false;
+  return set_.open_settled(folder, error);
 }
 
 std::string TableSet::target_name(const fs::path& table) const {

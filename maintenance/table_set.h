@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/folder_change.h"
+#include "platform/message_service.h"
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 
@@ -28,13 +30,14 @@ TableSetHooks& table_set_hooks();
 class TableSet {
 public:
   // How the set's folder is opened (its write lock taken, held until the set
-  // ends): settled first (a command that has checked nothing yet), or taken as
-  // its action settled it when it began (a save begun by save_over_read, which
-  // holds the folder's lock already and checks the live tables against those
-  // read: a settling after that check would put another program's save in
-  // place, to be overwritten unasked).
+  // ends): as a change of its own (common/folder_change.h: settled first, and
+  // what was settled told to `told` once the set ends and its lock is let go;
+  // for a set used on its own), or within the change its action began (a save
+  // begun by save_over_read, a conversion), which holds the folder's lock and
+  // settled it already: a settling after the save's check would put another
+  // program's save in place, to be overwritten unasked.
   enum class Folder { Settle, AsSettled };
-  explicit TableSet(Folder folder = Folder::Settle);
+  explicit TableSet(Folder folder = Folder::Settle, NoticeFn told = {});
   ~TableSet();  // abandons whatever was not committed
   TableSet(const TableSet&) = delete;
   TableSet& operator=(const TableSet&) = delete;
@@ -72,6 +75,7 @@ private:
   bool step(const std::string& name);
   bool open_set(const std::filesystem::path& table, std::string* error);
   std::string target_name(const std::filesystem::path& table) const;
+  FolderChange change_;  // Settle: the set's own change, which ends after the set
   std::vector<std::unique_ptr<DbfTable>> held_;
   ReplaceSet set_;
   Folder how_;

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_rewrite.h"
 #include "common/turkish_text.h"
 #include "platform/cp1254.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/text_cipher.h"
@@ -217,7 +217,7 @@ bool rewrite_ciphered(const std::filesystem::path& path, const TableStructure& s
 
 } // namespace
 
-bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
+bool REFMATCRYPT(MatrixProgram program, Notice* failure, const NoticeFn& told) {
   const std::filesystem::path path = find_existing_path(folder_set().FARMFOLDER / kMatrixFile);
   if (!name_taken(path)) {
     if (failure)
@@ -237,19 +237,22 @@ bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
     if (failure) *failure = open_failure_notice(kMatrixFile, error);
     return false;
   };
-  // A matrix ciphered already is only looked at; ciphering one writes the
-  // farm's folder, under its write lock (taken before the table's), and it is
+  // A matrix ciphered already is only looked at; ciphering one is a change
+  // of the farm's folder (its lock taken before the table's), and it is
   // judged again once that is held: another program may have ciphered it.
   if (!opened()) return false;
   if (judge_matrix(plain) != MatrixState::Plain) return true;
   plain.close();
-  FolderLock lock;
-  if (!lock.take(path.parent_path(), FolderLock::Use::Write, &error)) {
+  FolderChange change(told);
+  if (!change.begin(path.parent_path(), &error)) {
     if (failure) *failure = {"Hata...", error, MsgIcon::Stop};
     return false;
   }
   if (!opened()) return false;
-  if (judge_matrix(plain) != MatrixState::Plain) return true;
+  if (judge_matrix(plain) != MatrixState::Plain) {
+    plain.close();  // before the change ends and tells what it settled
+    return true;
+  }
 
   const TableStructure structure = plain.structure();
   std::vector<std::vector<std::string>> rows;
@@ -260,7 +263,9 @@ bool REFMATCRYPT(MatrixProgram program, Notice* failure) {
     for (int i = 1; i <= plain.field_count(); ++i) row.push_back(plain.get_raw(i));
     rows.push_back(std::move(row));
   }
-  return rewrite_ciphered(path, structure, rows, failure);
+  const bool ciphered = rewrite_ciphered(path, structure, rows, failure);
+  plain.close();
+  return ciphered;
 }
 
 } // namespace zeva

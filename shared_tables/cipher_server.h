@@ -95,13 +95,15 @@ bool matrix_key_fits(DbfTable& table, std::string_view key);
 // The box of a matrix that does not fit the key of the setting.
 std::string wrong_cipher_key_text();
 
-// Ciphers the farm's matrix once when it is plain, under the farm folder's
-// write lock. The new table is written beside the old one and renamed over it
-// when complete, so a failure or a cancelled append leaves the old table
-// whole. Records marked deleted are dropped. True when the matrix is ciphered
-// (or has nothing to cipher) now; false with *failure ("Uyarı..." for a
-// missing matrix, in each program's own words; the open-failure box; the
-// folder's busy words when another program's change holds it past the wait).
-bool REFMATCRYPT(MatrixProgram program, Notice* failure);
+// Ciphers the farm's matrix once when it is plain, as a change of the farm's
+// folder (common/folder_change.h: its write lock, what a dead program left
+// there settled first and told to `told` once the lock is let go). The new
+// table is written beside the old one and renamed over it when complete, so a
+// failure or a cancelled append leaves the old table whole. Records marked
+// deleted are dropped. True when the matrix is ciphered (or has nothing to
+// cipher) now; false with *failure ("Uyarı..." for a missing matrix, in each
+// program's own words; the open-failure box; the folder's words when another
+// program's change holds it past the wait or its lock cannot be had).
+bool REFMATCRYPT(MatrixProgram program, Notice* failure, const NoticeFn& told = {});
 
 } // namespace zeva

@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/table_servers.h"
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 
@@ -98,23 +98,24 @@ std::pair<int, bool> farms_and_blanks(DBSERVERR& farms) {
 
 } // namespace
 
-bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
+bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure, const NoticeFn& told) {
   FolderSet& f = folder_set();
   const std::filesystem::path table = f.DATAROOT / kFarmTable;
   // What is written here (a table made, records without a code packed away)
-  // is a change of the farm table's folder, made by its one writer, which is
-  // taken before the table is opened; a folder another program's change holds
-  // past the wait is only read now.
-  FolderLock writing;
+  // is a change of the farm table's folder, begun before the table is opened
+  // (and what a dead program left there settled first); a folder another
+  // program's change holds past the wait is only read now.
+  FolderChange writing(told);
+  std::string why;
   // Made only where nothing is; anything else under the name is refused by the opener.
-  if (!name_taken(table) && writing.take(f.DATAROOT, FolderLock::Use::Write, nullptr) && !name_taken(table) &&
+  if (!name_taken(table) && writing.begin(f.DATAROOT, &why) && !name_taken(table) &&
       !CREAISLETMELERDBF(texts, failure))
     return false;
   // A table that could not be read tells nothing of the farms: MOREFARMS stays.
   if (!IDSERVEROPEN(failure)) return true;
-  if (const auto [coded, blanks] = farms_and_blanks(*servers().FARMSERVER); !writing.held() && blanks) {
+  if (const auto [coded, blanks] = farms_and_blanks(*servers().FARMSERVER); !writing.begun() && blanks) {
     servers().FARMSERVER.reset();
-    if (!writing.take(f.DATAROOT, FolderLock::Use::Write, nullptr) || !IDSERVEROPEN(failure)) {
+    if (!writing.begin(f.DATAROOT, &why) || !IDSERVEROPEN(failure)) {
       servers().FARMSERVER.reset();
       f.MOREFARMS = coded > 1;  // as read, left as it is
       return true;
@@ -123,7 +124,7 @@ bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure) {
   DBSERVERR& farms = *servers().FARMSERVER;
   farms.set_deleted_hidden(false);
   int marked = 0;
-  for (farms.go_top(); writing.held() && !farms.eof(); farms.skip()) {
+  for (farms.go_top(); writing.begun() && !farms.eof(); farms.skip()) {
     if (is_blank(farms.get_text("OPERCODE"))) {
       farms.delete_record();
       if (farms.deleted()) ++marked;

@@ -34,8 +34,9 @@ bool CREAISLETMELERDBF(const FarmTableTexts& texts, Notice* failure);
 // table could not be created; a table that is there but cannot be opened (in
 // use by another program longer than the wait allows) gives true with the
 // opener's box in *failure (shown, the start goes on) and leaves MOREFARMS
-// as it was.
-bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure);
+// as it was. Making or packing the table is a change of the data root
+// (common/folder_change.h); what its settling finished goes to `told`.
+bool ISISLETMEEXIST(const FarmTableTexts& texts, Notice* failure, const NoticeFn& told = {});
 
 // The base farm's record of a new farm table: "Temel" and neutral contact texts.
 const std::vector<std::pair<const char*, const char*>>& base_farm_record();

@@ -103,7 +103,7 @@ bool APP_INITIALIZE(const NoticeFn& tell) {
   // exist yet and the table could not be made.
   std::error_code ec;
   fs::create_directories(f.DATAFOLDER, ec);
-  ISISLETMEEXIST(formulation_farm_table_texts(), &failure);
+  ISISLETMEEXIST(formulation_farm_table_texts(), &failure, tell);
   pass_on(tell, failure);
   CREADEFYEDDIRS();
   return true;

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "controls/ui/picture_button.h"
 #include "startup/ui/dialog_parts.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/qt_text.h"
 
 namespace zeva::maint_ui {
@@ -36,7 +37,7 @@ OPOPENDLG::OPOPENDLG(QWidget* owner)
                           {Program::Look::FarmOpen, QIV_MAIN().icon(), false,
                            [](bool* opened) {
                              Notice failure;
-                             std::vector<std::string> codes = maint::farm_list(opened, &failure);
+                             std::vector<std::string> codes = maint::farm_list(opened, &failure, notices_in(nullptr));
                              show_notice(nullptr, failure);
                              return codes;
                            },
@@ -45,7 +46,7 @@ OPOPENDLG::OPOPENDLG(QWidget* owner)
                              const FolderSet& f = folder_set();
                              if (farm == kBaseFarm && !name_taken(f.DATAROOT / "ZVAFEEDKOD.DBF")) {
                                Notice failure;
-                               if (!maint::CREATEMISLFKODDBF(&failure)) show_notice(nullptr, failure);
+                               if (!maint::CREATEMISLFKODDBF(&failure, notices_in(nullptr))) show_notice(nullptr, failure);
                              }
                              return true;
                            }}) {}

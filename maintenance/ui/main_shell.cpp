@@ -254,7 +254,7 @@ void SSHELLWINDOW::TEMELISLBILDEG() {
   ISLETME_DETAY_DLG dlg(this, true);
   if (dlg.show_modal() != 1) return;
   Notice failure;
-  if (!maint::write_base_farm(dlg.FIELDS, &failure)) show_notice(this, failure);
+  if (!maint::write_base_farm(dlg.FIELDS, &failure, notices_in(this))) show_notice(this, failure);
 }
 
 // ---- backup and conversions ---------------------------------------------------------------------

@@ -218,7 +218,7 @@ ISLETMEGIRDLG::ISLETMEGIRDLG(QWidget* owner)
                          ask_about_waiting_saves(waiting, questions_in(nullptr), &failure);
                          show_notice(nullptr, failure);
                          startup::state().CURRENTUSER = trim(user);
-                         REFMATCRYPT(MatrixProgram::Formulation, &failure);
+                         REFMATCRYPT(MatrixProgram::Formulation, &failure, notices_in(nullptr));
                          show_notice(nullptr, failure);
                          return true;
                        }}) {}

@@ -23,26 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Use = FolderLock::Use;
 
-// A change of `folder` that puts "yeni" over `file` ("eski"), killed past its commit point.
-void killed_past_its_commit(const fs::path& folder, const std::string& file) {
-  {
-    const folder_lock_testing::OutsideWrites user;
-    ASSERT_TRUE(write_file_atomically(folder / file, "eski"));
-  }
-  bool killed = false;
-  test::run_child_killed_at(
-      [&] {
-        ReplaceSet change;
-        std::string why;
-        ASSERT_TRUE(change.open(folder, &why)) << why;
-        change.set_kind("restore");
-        AtomicFileWriter* w = change.stage(file, &why);
-        ASSERT_TRUE(w && w->write("yeni")) << why;
-        change.commit(&why);
-      },
-      0, [&](const std::string& step, int) { return step == "put " + file; }, &killed);
-  ASSERT_TRUE(killed);
-}
+using test::killed_past_its_commit;
 
 TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
   const fs::path farm = test::fresh_dir("farm"), backup = test::fresh_dir("yedek");

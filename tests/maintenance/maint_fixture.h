@@ -19,6 +19,7 @@
 #include "maintenance/startup.h"
 #include "maintenance/state.h"
 #include "maintenance/table_copy.h"
+#include "platform/folder_lock.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
 #include "platform/table/dbf_table.h"
@@ -49,9 +50,11 @@ protected:
   std::filesystem::path prog() const { return home / "prog"; }
   std::filesystem::path data_root() const { return folder_set().DATAROOT; }
 
-  // The install step with the starter reference database.
+  // The install step with the starter reference database: the setup program's
+  // work, done before the maintenance program acts.
   void install() {
     std::ostringstream log;
+    const folder_lock_testing::OutsideWrites setup_program;
     ASSERT_EQ(shell::run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
   }
 

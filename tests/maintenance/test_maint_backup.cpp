@@ -12,6 +12,7 @@
 #include "shared_tables/reference_tables.h"
 #include "shared_tables/feed_code_table.h"
 #include "common/turkish_text.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -184,13 +185,18 @@ TEST_F(Backup, AMissingFolderIsMadeWhenTheUserSaysSoAndALinkIsRefused) {
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
+// Held past the wait: refused in the holder's words, nothing copied.
 TEST_F(Backup, ATableTheOtherProgramHoldsIsNotCopied) {
   const fs::path target = zeva::test::fresh_dir("yedek");
   DbfTable held;
   ASSERT_TRUE(held.open(data_root() / kMatrixTable));  // exclusive, as the other program opens it
-  EXPECT_FALSE(maint::backup_farm(target.string(), notice));
-  EXPECT_EQ(told, std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n" +
-                                                  (data_root() / kMatrixTable).string() + ": dosya kullanımda"});
+  {
+    const zeva::test::ShortWaits waits(100);
+    EXPECT_FALSE(maint::backup_farm(target.string(), notice));
+  }
+  EXPECT_EQ(told, std::vector<std::string>{"ZVAREFMAT.DBF veritabanı dosyasını yedekleme başarısız...\r\n\r\n"
+                                           "ZVAREFMAT.DBF dosyası başka bir programda açık; o programda kapatıp yeniden "
+                                           "deneyiniz."});
   EXPECT_TRUE(fs::is_empty(target));
   held.close();
   told.clear();
@@ -239,6 +245,7 @@ TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
   ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, tell(), {}));
   const fs::path bati = data_root() / "OPERATIONS" / "Bati";
   {
+    const folder_lock_testing::OutsideWrites user;
     DbfTable m;  // Bati's matrix differs from the base farm's
     ASSERT_TRUE(m.open(bati / kMatrixTable));
     m.go_top();

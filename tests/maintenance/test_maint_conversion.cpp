@@ -16,6 +16,7 @@
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
@@ -27,6 +28,7 @@
 #include "support/not_a_file.h"
 #include "support/allowance.h"
 #include "support/other_program.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -288,7 +290,10 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); YENI
     // An older backup is in the folder.
     std::string why;
     ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
-    for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
+    {
+      const folder_lock_testing::OutsideWrites user;
+      for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
+    }
     clear_told();
     asked.clear();
     ASSERT_TRUE(run(method, (source / file).string()));
@@ -391,6 +396,7 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
   const fs::path backup = source;
   for (const char* name : kFarmTables) fs::copy_file(farm(name), backup / name);
   {
+    const folder_lock_testing::OutsideWrites user;
     CRYPTDBSERVER m(farm(kMatrixTable), false, false);
     m.NOENCRYPTKEYS();
     m.go_top();
@@ -473,9 +479,12 @@ TEST_F(Conversion, ATableTheOtherProgramHoldsStopsTheRunBeforeAnyChange) {
   make_tables(std::string(kCurrentTables) + "table('ZVAHTBMSPEC', " + kFlagSpec + ", [])\n");
   DbfTable held;
   ASSERT_TRUE(held.open(farm(kNutrientTable)));  // exclusive, as the formulation program opens it
-  ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
-                                                  farm(kNutrientTable).string() + ": dosya kullanımda"});
+  {
+    const zeva::test::ShortWaits waits(100);
+    ASSERT_TRUE(run("OK_28DONUS", (source / "ZVAREFMAT.DBF").string()));
+  }
+  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\nZVABMDESC.DBF dosyası "
+                                           "başka bir programda açık; o programda kapatıp yeniden deneyiniz."});
   held.close();
   EXPECT_TRUE(farm_unchanged());
 }
@@ -560,6 +569,7 @@ protected:
     ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
   }
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   std::vector<std::string> dot_files() const {
@@ -678,9 +688,9 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11)', [(0
   fs::create_directory_symlink(elsewhere, maint::default_backup_folder());
   clear_told();
   ASSERT_TRUE(run("OK_25DONUS", (source / "MATNRC.DBF").string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekleme işlemi başarısız...\r\n\r\n" +
-                                                  maint::default_backup_folder().string() +
-                                                  ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı."});
+  EXPECT_EQ(told, std::vector<std::string>{maint::default_backup_folder().string() +
+                                           ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.\r\n\r\n"
+                                           "Veritabanı dosyaları alınmadı; açık işletmenin dosyaları değişmedi."});
   EXPECT_TRUE(farm_unchanged());
   EXPECT_EQ(there(), kept);
 }
@@ -705,13 +715,17 @@ protected:
     clear_told();
   }
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   // Starts the second backup (of the farm after the insertion) in another
   // program that stops at the type table's rename: killed there, or kept
   // waiting there when `keep_alive` (then that program, else none).
   std::unique_ptr<zeva::test::OtherProgram> second_backup(bool keep_alive) {
-    for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
+    {
+      const folder_lock_testing::OutsideWrites user;
+      for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
+    }
     auto backup = std::make_unique<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
         [this] { return maint::backup_farm(source.string(), {}); }, std::string("put ") + kAnimalTypeTable});
     EXPECT_TRUE(backup->begin());
@@ -726,6 +740,13 @@ protected:
     for (const char* name : kFarmTables)
       if (zeva::test::read_file(farm(name)) != tables.at(name)) return false;
     return true;
+  }
+  // What the restore's settling of the folder says of the killed backup it
+  // finished, after `head`.
+  std::string backup_finished(const std::string& head = "Bir program (bu programın önceki bir çalışması ya da "
+                                                        "başka bir program) bir işlemin ortasında kapanmıştı.") const {
+    return head + "\r\n\r\nYarıda kalmış bir yedekleme tamamlandı: " + source.string() + " klasöründeki " +
+           kAnimalTypeTable + " yeni haliyle.";
   }
   std::vector<std::string> set_files_in_source() const {
     std::vector<std::string> names;
@@ -743,7 +764,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupIsFinishedFirst) {
   ASSERT_EQ(zeva::test::read_file(source / kFlagTable), after[kFlagTable]);
   ASSERT_NE(zeva::test::read_file(source / kAnimalTypeTable), after[kAnimalTypeTable]);
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished(), "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
   EXPECT_EQ(set_files_in_source(), std::vector<std::string>{});
 }
@@ -763,7 +784,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupAtWorkInTheFolderIsRefused) {
   // Its process gone, the set is finished and the restore takes the new backup.
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished(), "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
 }
 
@@ -804,9 +825,11 @@ TEST_F(RestoreFromAHalfWrittenBackup, AKilledBackupHeldByAnotherProgramIsWaitedF
         << told[0];
     EXPECT_TRUE(farm_unchanged());
   }
+  // The settling put off before is no program that stopped.
   clear_told();
   ASSERT_TRUE(run("OK_12DONUS", (source / kMatrixTable).string()));
-  EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."});
+  EXPECT_EQ(told, (std::vector<std::string>{backup_finished("Daha önce yarıda kalan bir kaydetme şimdi sonuçlandırıldı."),
+                                            "Veritabanı yedekten alma işlemi tamamlandı..."}));
   EXPECT_TRUE(farm_is(after));
 }
 
@@ -819,6 +842,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupPutInPlaceDuringTheCopyIsRefused) {
         file.filename().string().find(fs::path(kAnimalTypeTable).stem().string()) == std::string::npos)
       return 0;
     backed_up = true;
+    const folder_lock_testing::OutsideWrites other_program;
     for (const char* name : kFarmTables) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
     // The type table after the insertion, as the second backup would put it.
     EXPECT_TRUE(write_file_atomically(source / kAnimalTypeTable, after[kAnimalTypeTable]));
@@ -849,6 +873,7 @@ protected:
   }
   // The backup alone in the folder, the farm changed since.
   void reset() {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
     for (const auto& [name, bytes] : backup) ASSERT_TRUE(write_file_atomically(source / name, bytes));
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), changed[name]));
@@ -905,12 +930,21 @@ TEST_F(RestoreSourceFolder, WhatIsNoFileUnderANameOfOursIsNoChange) {
     }
     EXPECT_TRUE(zeva::test::returns_without_waiting(source / names[0], [&] {
       EXPECT_TRUE(maint::backup_farm(source.string(), notice));
-      ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
+      {
+        const folder_lock_testing::OutsideWrites user;
+        ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
+      }
       run("OK_12DONUS", (source / kMatrixTable).string());
     })) << thing.what;
-    EXPECT_EQ(told, (std::vector<std::string>{"Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + source.string(),
-                                              "Veritabanı yedekten alma işlemi tamamlandı..."}))
-        << thing.what;
+    // The record's name is told like a damaged record by the settling of each
+    // command, before its own box.
+    const std::string damaged = "Yarıda kalmış bir işlemin kaydı okunamıyor (bozulmuş ya da dışarıdan "
+                                "değiştirilmiş): " + (source / names[0]).string();
+    ASSERT_EQ(told.size(), 4u) << thing.what << testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind(damaged, 0), 0u) << thing.what << told[0];
+    EXPECT_EQ(told[1], "Veritabanı yedekleme işlemi tamamlandı...\r\n\r\n" + source.string()) << thing.what;
+    EXPECT_EQ(told[2], told[0]) << thing.what;
+    EXPECT_EQ(told[3], "Veritabanı yedekten alma işlemi tamamlandı...") << thing.what;
     for (const std::string& name : names) EXPECT_EQ(zeva::test::look_of(source / name), looks[name]) << thing.what;
   }
 }
@@ -963,7 +997,10 @@ TEST_F(RestoreSourceFolder, OnlyAChangeOfTheTablesReadRefusesTheRestore) {
   };
   for (const Case& c : cases) {
     reset();
-    c.plant();
+    {
+      const folder_lock_testing::OutsideWrites user;
+      c.plant();
+    }
     std::map<std::string, std::string> planted;
     for (const auto& e : fs::directory_iterator(source))
       if (!backup.count(e.path().filename().string()))

@@ -13,8 +13,11 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
+#include "support/held_folder.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/other_program.h"
+#include "support/short_waits.h"
 #include "support/test_env.h"
 
 namespace zeva::maint_test {
@@ -46,6 +49,7 @@ TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBase
 
   // A farm table emptied by hand gets the base farm back when the dialog lists it.
   {
+    const folder_lock_testing::OutsideWrites user;
     DbfTable t;
     ASSERT_TRUE(t.open(data_root() / kFarmTable));
     ASSERT_TRUE(t.zap());
@@ -213,6 +217,7 @@ TEST_F(MaintTest, AUserFarmOrReferenceTableThatIsNoFileStopsTheStartOrTheOpening
       EXPECT_EQ(zeva::test::look_of(place.path), look);
       fs::remove(place.path);
       fs::remove(place.path.parent_path() / (".fifo-of-" + place.path.filename().string()));
+      const folder_lock_testing::OutsideWrites user;
       ASSERT_TRUE(write_file_atomically(place.path, place.path == users   ? keep_users
                                                     : place.path == farms ? keep_farms
                                                                           : keep_matrix));
@@ -258,9 +263,12 @@ TEST_F(MaintTest, NewFarmGetsItsRecordFoldersFeedCodesAndCopiesOfTheBaseTables) 
   }
   ASSERT_EQ(status.size(), 4u);
   EXPECT_EQ(status[0], (data_root() / kMatrixTable).string() + " DBF'ye ait dosya başarıyla kopyalandı...");
-  EXPECT_EQ(told, (std::vector<std::string>{
-                      "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...", "ZVABMDESC.DBF dosyası başarıyla kopyalandı...",
-                      "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...", "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."}));
+  // One box, of the farm's own copies.
+  EXPECT_EQ(told, std::vector<std::string>{"\"Kuzey-1\" işletmesi oluşturuldu.\r\n\r\n"
+                                           "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVABMDESC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVAHTBMSPEC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                           "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı..."});
   EXPECT_EQ(told_notices[0].title, "Bilgi...");
 
   // A code that differs only in letter case is the same farm.
@@ -305,9 +313,124 @@ TEST_F(MaintTest, NewFarmWhoseBaseFarmLacksATableGetsTheOthers) {
   EXPECT_EQ(status[2], "ZVAHTBMSPEC.DBF DBF dosyası bulunamadı...");
   EXPECT_FALSE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kFlagTable));
   EXPECT_TRUE(fs::exists(data_root() / "OPERATIONS" / "Guney" / kAnimalTypeTable));
-  ASSERT_EQ(told_notices.size(), 4u);
-  EXPECT_EQ(told_notices[2].title, "Hata...");
-  EXPECT_EQ(told_notices[2].text, "ZVAHTBMSPEC.DBF dosyası bulunamadı...");
+  ASSERT_EQ(told_notices.size(), 1u);
+  EXPECT_EQ(told_notices[0].title, "Uyarı...");
+  EXPECT_EQ(told_notices[0].text, "\"Guney\" işletmesi oluşturuldu.\r\n\r\n"
+                                  "ZVAREFMAT.DBF dosyası başarıyla kopyalandı...\r\n"
+                                  "ZVABMDESC.DBF dosyası başarıyla kopyalandı...\r\n"
+                                  "ZVAHTBMSPEC.DBF dosyası bulunamadı...\r\n"
+                                  "ZVAHATUKOD.DBF dosyası başarıyla kopyalandı...");
+}
+
+// A farm made whole: listed, its folders, its feed-code table with its index,
+// and the base farm's four tables in its folder and in its backup folder.
+void expect_whole_farm(const fs::path& root, const std::string& code) {
+  SCOPED_TRACE("the farm " + code);
+  const std::vector<std::string> codes = column(root / kFarmTable, "OPERCODE");
+  EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end());
+  const fs::path farm = root / "OPERATIONS" / code, backup = kdata_dir() / code;
+  EXPECT_TRUE(fs::is_directory(farm / "Data"));
+  DbfTable feeds;
+  EXPECT_TRUE(feeds.open(farm / (code + ".DBF"), {true, true}) && feeds.set_index(farm / (code + "X.CDX")));
+  for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable}) {
+    EXPECT_EQ(zeva::test::read_file(farm / name), zeva::test::read_file(root / name)) << name;
+    EXPECT_EQ(zeva::test::read_file(backup / name), zeva::test::read_file(root / name)) << name;
+  }
+}
+
+// No farm of the code: no record, no folder, and no table in its backup folder.
+void expect_no_farm(const fs::path& root, const std::string& code) {
+  SCOPED_TRACE("the farm " + code);
+  const std::vector<std::string> codes = column(root / kFarmTable, "OPERCODE");
+  EXPECT_EQ(std::find(codes.begin(), codes.end(), code), codes.end());
+  EXPECT_FALSE(fs::exists(root / "OPERATIONS" / code));
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kdata_dir() / code, ec)) ADD_FAILURE() << "left: " << e.path();
+}
+
+// A new farm beside another program: a base table that program reads for a
+// moment is waited for and the farm made whole; one it keeps open past the
+// wait, or a backup folder its change holds, refuse the farm in one box that
+// names the table or folder, and nothing of it is left, so that the same code
+// is made once that program is done.
+TEST_F(MaintTest, ANewFarmBesideAnotherProgramIsMadeWholeOrNotAtAll) {
+  install_and_open_base_farm();
+  const fs::path flags = data_root() / kFlagTable;
+  {
+    zeva::test::ReadOfAMoment other(flags);
+    EXPECT_TRUE(maint::YENIISLETME(details("Kuzey"), tell(), {})) << testing::PrintToString(told);
+    EXPECT_EQ(other.waits, (std::vector<bool>{true, false})) << "made beside the other program's read, not after it";
+    EXPECT_TRUE(other.let_go());
+  }
+  expect_whole_farm(data_root(), "Kuzey");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told_notices[0].title, "Bilgi...");
+
+  static DbfTable held;  // the other program's, in its own process
+  const std::string not_made = "\r\n\r\n\"Guney\" işletmesi oluşturulmadı.";
+  const fs::path backup = kdata_dir() / "Guney";
+  struct Case {
+    const char* what;
+    std::function<std::shared_ptr<void>()> hold;  // the other program, until it ends
+    std::string box;
+  };
+  const Case cases[] = {
+      {"the flag table open in another program past the wait",
+       [&] {
+         return std::make_shared<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
+             [] { return true; }, "", [&] {
+               if (!held.open(flags)) ::_exit(5);
+             }});
+       },
+       "ZVAHTBMSPEC.DBF dosyası kopyalanamadı...\r\n\r\nZVAHTBMSPEC.DBF dosyası başka bir programda açık; o "
+       "programda kapatıp yeniden deneyiniz." + not_made},
+      {"its backup folder held by another program's change",
+       [&] {
+         fs::create_directories(backup);
+         return std::make_shared<zeva::test::HeldFolder>(backup);
+       },
+       backup.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz." + not_made},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    clear_told();
+    {
+      const std::shared_ptr<void> other = c.hold();
+      const zeva::test::ShortWaits waits(100);
+      EXPECT_FALSE(maint::YENIISLETME(details("Guney"), tell(), {}));
+    }
+    EXPECT_EQ(told, std::vector<std::string>{c.box});
+    EXPECT_EQ(folder_set().FARMCODE, "Temel");
+    expect_no_farm(data_root(), "Guney");
+    clear_told();
+    EXPECT_TRUE(maint::YENIISLETME(details("Guney"), tell(), {})) << testing::PrintToString(told);
+    expect_whole_farm(data_root(), "Guney");
+    // The next case makes it again.
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(replace_table_file(data_root() / kFarmTable, TableStart::Copy, ISLTMLRDBFSTRUCT(), [](DbfTable& t) {
+      t.go_bottom();
+      return t.delete_record() && t.pack();
+    }));
+    fs::remove_all(data_root() / "OPERATIONS" / "Guney");
+    fs::remove_all(backup);
+  }
+}
+
+// A data root whose lock cannot be had (its lock file, which this user cannot
+// open) refuses the farm as what it is, not as another program's change.
+TEST_F(MaintTest, ANewFarmWhoseFolderCannotBeLockedIsRefusedAsSuch) {
+  install_and_open_base_farm();
+  const fs::path lock = FolderLock::lock_file_of(data_root());
+  folder_lock_testing::fault = [&](const fs::path& file, bool opening) { return file == lock && opening ? EACCES : 0; };
+  EXPECT_FALSE(maint::YENIISLETME(details("Guney"), tell(), {}));
+  folder_lock_testing::fault = {};
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind(data_root().string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock.string(), 0), 0u)
+      << told[0];
+  EXPECT_TRUE(told[0].ends_with("\r\n\r\n\"Guney\" işletmesi oluşturulmadı.")) << told[0];
+  expect_no_farm(data_root(), "Guney");
 }
 
 // A farm's folder is where its tables are written and its interrupted saves
@@ -320,7 +443,8 @@ TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
   fs::create_directories(data_root() / "OPERATIONS");
   fs::create_directory_symlink(elsewhere, data_root() / "OPERATIONS" / "Kuzey");
   EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
-  EXPECT_EQ(told, std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text});
+  EXPECT_EQ(told, std::vector<std::string>{(data_root() / "OPERATIONS" / "Kuzey").string() + link_text +
+                                           "\r\n\r\n\"Kuzey\" işletmesi oluşturulmadı."});
   EXPECT_TRUE(fs::is_empty(elsewhere));
 
   // A farm made before its folder was swapped for a link does not open.

@@ -32,6 +32,7 @@
 #include "maint_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/change_record.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -83,6 +84,7 @@ struct SaveAcrossFolders {
   fs::path data, sets;
   std::vector<fs::path> files() const { return {data / "SETA.QXD", data / "SETB.QXD", sets / "KARMA.QEN"}; }
   void write(const char* age) const {
+    const folder_lock_testing::OutsideWrites user;
     for (const fs::path& f : files())
       ASSERT_TRUE(write_file_atomically(f, f.filename().string() + " " + age)) << f;
   }
@@ -144,6 +146,7 @@ protected:
     return bytes;
   }
   static void put_files(const std::map<fs::path, std::string>& bytes) {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& [file, content] : bytes) ASSERT_TRUE(write_file_atomically(file, content)) << file;
   }
 
@@ -297,6 +300,7 @@ for n in sorted(os.listdir(root), key=int):
   // animal type's name.
   void change_every_table() {
     {
+      const folder_lock_testing::OutsideWrites user;
       CRYPTDBSERVER m(farm(kMatrixTable), false, false);
       m.NOENCRYPTKEYS();
       m.go_top();
@@ -445,7 +449,7 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
   for (int i = 0; i < kRandomKills; ++i) rounds.push_back({1 + int(rng() % unsigned(whole.io)), 0});
   for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
   int n = 2, left_behind = 0;
-  std::map<int, std::string> where;
+  std::map<int, std::string> where, said;
   for (const auto& [io, named] : rounds) {
     prepare();
     run_child(work, io, named, &killed);
@@ -458,7 +462,11 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
     const maint::ConversionCommand& c = *maint::find_conversion_command("OK_12DONUS");
     maint::run_conversion_command(c, (chosen / kMatrixTable).string(),
                                   {{}, {}, [&](const Notice& m) { told.push_back(m.text); }, {}});
-    EXPECT_EQ(told, std::vector<std::string>{"Veritabanı yedekten alma işlemi tamamlandı..."}) << where[n];
+    // What the restore's settling did with the killed backup comes first.
+    ASSERT_FALSE(told.empty()) << where[n];
+    EXPECT_EQ(told.back(), "Veritabanı yedekten alma işlemi tamamlandı...") << where[n];
+    EXPECT_LE(told.size(), 2u) << where[n];
+    if (told.size() == 2) said[n] = told.front();
     EXPECT_EQ(leftovers(chosen), std::vector<std::string>{}) << where[n];
     take_snapshot(n++, farm_tables());
   }
@@ -473,6 +481,16 @@ TEST_F(KilledSets, RestoreFromAFolderAKilledBackupLeft) {
                                                   << "\nnewer: " << d.at(1);
     old_state += got == d.at(0);
     new_state += got == d.at(1);
+    // A backup told as finished is the one restored; one told as cut off or
+    // rolled back left the earlier backup.
+    const std::string yedekleme = "Yarıda kalmış bir yedekleme ";
+    if (said[i].find(yedekleme + "tamamlandı") != std::string::npos) {
+      EXPECT_EQ(got, d.at(1)) << where[i] << ": " << said[i];
+    }
+    if (said[i].find(yedekleme + "geri alındı") != std::string::npos ||
+        said[i].find(yedekleme + "hiçbir dosyayı değiştirmeden kesilmişti") != std::string::npos) {
+      EXPECT_EQ(got, d.at(0)) << where[i] << ": " << said[i];
+    }
   }
   EXPECT_GT(old_state, 0);
   EXPECT_GT(new_state, 0);
@@ -597,12 +615,15 @@ protected:
     part.entries.push_back(part.entries.front());
     part.entries.back().folder = 1;
     part.entries.back().target = "KARMA.QEN";
-    if (copied) {
-      fs::copy_file(data / save.record(), chosen / save.record());
-    } else {
-      ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+    {
+      const folder_lock_testing::OutsideWrites someone;
+      if (copied) {
+        fs::copy_file(data / save.record(), chosen / save.record());
+      } else {
+        ASSERT_TRUE(write_file_atomically(chosen / save.record(), format_intent_record(opposite)));
+      }
+      ASSERT_TRUE(write_file_atomically(chosen / (".~zvpart." + save.id()), format_intent_record(part)));
     }
-    ASSERT_TRUE(write_file_atomically(chosen / (".~zvpart." + save.id()), format_intent_record(part)));
     std::map<std::string, std::string> planted;
     for (const std::string& name : {save.record(), ".~zvpart." + save.id()})
       planted[name] = zeva::test::read_file(chosen / name);
@@ -657,6 +678,87 @@ TEST_F(PlantedCopies, ReachNeitherTheDataFolderNorTheSetFilesFolder) {
 TEST_F(PlantedCopies, ReachNoSetFilesFolderWhileTheDataFolderIsAway) {
   for (bool forward : {false, true})
     for (bool copied : {true, false}) round(folder_set().DATAFOLDER, true, forward, copied);
+}
+
+// A new farm killed before each of its file steps and at each named step of
+// putting its copies in place: every time the farm is either listed and whole
+// (it opens; its tables are the base farm's in its folder and in its backup
+// folder; its feed-code table opens with its index; nothing of the change is
+// left) or not listed at all, with the farm table as it was (read by
+// dbfread); then the same code is made at once, whole.
+TEST_F(KilledSets, ANewFarmKilledAnywhereIsWholeOrNoneAndTheRetryMakesIt) {
+  const std::string code = "YEMFAB";
+  const maint::FarmDetails details{code, "Ali"};
+  const fs::path root = folder_set().DATAROOT, farm = root / "OPERATIONS" / code, kept = kdata_dir() / code;
+  const auto farms_before = save_files({root / kFarmTable});
+  const auto reset = [&] {
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    put_files(farms_before);
+    fs::remove_all(root / "OPERATIONS");
+    fs::remove_all(kept);
+  };
+  const auto listed = [&] {
+    Notice failure;
+    return maint::check_new_farm_code(code, &failure) == maint::FarmCodeFault::Taken;
+  };
+  // What is not whole about the farm, opened as the next start opens it.
+  const auto not_whole = [&]() -> std::string {
+    Notice failure;
+    if (!maint::open_farm(code, &failure)) return "it does not open: " + failure.text;
+    std::string wrong;
+    for (const std::string& name : kSetTables) {
+      const std::string base = zeva::test::read_file(root / name);
+      if (zeva::test::read_file(farm / name) != base) wrong += " " + name;
+      if (zeva::test::read_file(kept / name) != base) wrong += " backup " + name;
+    }
+    DbfTable feeds;
+    if (!feeds.open(farm / (code + ".DBF"), {true, true}) || !feeds.set_index(farm / (code + "X.CDX")))
+      wrong += " feed codes";
+    for (const fs::path& folder : {farm, kept})
+      for (const std::string& name : leftovers(folder)) wrong += " left " + name;
+    return wrong;
+  };
+  const auto work = [&] { maint::YENIISLETME(details, {}, {}); };
+
+  bool killed = false;
+  reset();
+  take_snapshot(0, {root / kFarmTable});
+  const Steps whole = run_child(work, 0, 0, &killed);
+  ASSERT_FALSE(killed);
+  ASSERT_TRUE(listed());
+  EXPECT_EQ(not_whole(), "");
+  take_snapshot(1, {root / kFarmTable});
+  std::vector<std::pair<int, int>> rounds;  // (io step, named step)
+  for (int io = 1; io <= whole.io; io += zeva::test::kill_stride()) rounds.push_back({io, 0});
+  for (std::size_t i = 0; i < whole.named.size(); ++i) rounds.push_back({0, int(i + 1)});
+  int n = 2, made = 0, none = 0;
+  std::map<int, std::string> where;
+  for (const auto& [io, named] : rounds) {
+    reset();
+    run_child(work, io, named, &killed);
+    where[n] = named ? "named step " + whole.named[std::size_t(named - 1)] : "io step " + std::to_string(io);
+    EXPECT_TRUE(killed) << where[n];
+    take_snapshot(n, {root / kFarmTable});
+    if (listed()) {
+      ++made;
+      EXPECT_EQ(not_whole(), "") << "listed after a kill at " << where[n];
+    } else {
+      ++none;
+      clear_told();
+      EXPECT_TRUE(maint::YENIISLETME(details, tell(), {})) << where[n] << ": " << testing::PrintToString(told);
+      EXPECT_EQ(not_whole(), "") << "made again after a kill at " << where[n];
+    }
+    ++n;
+  }
+  const std::map<int, std::string> d = digests();
+  ASSERT_NE(d.at(0), d.at(1));
+  for (int i = 2; i < n; ++i)
+    EXPECT_TRUE(d.at(i) == d.at(0) || d.at(i) == d.at(1)) << "the farm table after a kill at " << where[i] << ": "
+                                                          << d.at(i);
+  EXPECT_GT(made, 0);
+  EXPECT_GT(none, 0);
+  std::cout << "[ kills    ] " << rounds.size() << " new farms killed (" << whole.io << " file steps, "
+            << whole.named.size() << " named steps): " << made << " whole, " << none << " none and made again\n";
 }
 
 TEST_F(KilledSets, Version25Conversion) {

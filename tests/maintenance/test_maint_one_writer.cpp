@@ -27,9 +27,11 @@
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
+#include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
 #include "support/held_folder.h"
+#include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/short_waits.h"
 
@@ -183,6 +185,7 @@ protected:
   void TearDown() override { set_save_wait_notice(nullptr); }
 
   void put_farm_back() {
+    const folder_lock_testing::OutsideWrites user;
     for (const auto& [name, bytes] : before) ASSERT_TRUE(write_file_atomically(folder_set().DATAROOT / name, bytes));
   }
   // The matrix, nutrient and flag tables of a folder belong together.
@@ -510,7 +513,10 @@ TEST_F(OneWriter, EveryChangeOfAFolderIsRefusedWhileAnotherProgramsChangeHoldsIt
     SCOPED_TRACE(c.what);
     folder_set() = farm_open;  // a new farm that went through would be the open one
     put_farm_back();
-    if (c.prepare) c.prepare();
+    if (c.prepare) {
+      const folder_lock_testing::OutsideWrites user;
+      c.prepare();
+    }
     clear_told();
     const auto was = contents(c.unchanged);
     std::optional<std::string> refused;
@@ -524,6 +530,178 @@ TEST_F(OneWriter, EveryChangeOfAFolderIsRefusedWhileAnotherProgramsChangeHoldsIt
     EXPECT_NE(refused->find(busy_words(c.held)), std::string::npos) << *refused;
     EXPECT_EQ(contents(c.unchanged), was);
   }
+}
+
+// Every change of the maintenance program and of the shared tables begins
+// through the one entry: beside another program's change of its folder it
+// waits for that change to end and then goes through; a change a dead program
+// left in its folder past its commit point is finished first, and told once
+// every folder is let go.
+TEST_F(OneWriter, EveryChangeWaitsForAnotherProgramsAndSettlesWhatADeadOneLeft) {
+  const fs::path root = folder_set().DATAROOT, farm_backup = maint::default_backup_folder();
+  std::string why;
+  ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
+  const fs::path user_backup = zeva::test::fresh_dir("yedek"), old_tables = zeva::test::fresh_dir("eski");
+  for (const char* name : kFourTables) fs::copy_file(farm(name), old_tables / name);
+  const fs::path new_farm = root / "OPERATIONS" / "KUZEY", new_backup = kdata_dir() / "KUZEY";
+  std::vector<std::string> heard;
+  bool told_while_held = false;
+  const NoticeFn told = [&](const Notice& n) {
+    heard.push_back(n.text);
+    told_while_held = told_while_held || writes_any_folder();
+  };
+  const maint::NoticeHooks hooks{{}, {}, told, [](const Notice&, MsgButtons) { return MsgAnswer::Yes; }};
+  const auto command_done = [&] { return !heard.empty() && heard.back().find("tamamlandı...") != std::string::npos; };
+  const auto restore = [&] {
+    maint::run_conversion_command(*maint::find_conversion_command("OK_12DONUS"), (farm_backup / kMatrixTable).string(),
+                                  hooks);
+    return command_done();
+  };
+  const auto convert = [&] {
+    maint::run_conversion_command(*maint::find_conversion_command("OK_27DONUS"), (old_tables / kMatrixTable).string(),
+                                  hooks);
+    return command_done();
+  };
+  const auto new_farm_made = [&] {
+    maint::FarmDetails details{};
+    details[0] = "KUZEY";
+    return maint::YENIISLETME(details, told, {});
+  };
+  struct Site {
+    const char* what;
+    fs::path folder;                // the folder the other program changes, or a dead one left a change in
+    std::function<void()> prepare;  // written as a user would, before the change
+    std::function<bool()> run;      // whether the change went through
+  };
+  const std::vector<Site> sites = {
+      {"the farm list making the base farm's record", root,
+       [&] {
+         ASSERT_TRUE(replace_table_file(root / kFarmTable, TableStart::Empty, ISLTMLRDBFSTRUCT(),
+                                        [](DbfTable&) { return true; }));
+       },
+       [&] {
+         bool opened = false;
+         Notice failure;
+         return !maint::farm_list(&opened, &failure, told).empty();
+       }},
+      {"the base farm's details", root, {},
+       [&] {
+         maint::FarmDetails details{};
+         Notice failure;
+         return maint::read_base_farm(&details, &failure) && maint::write_base_farm(details, &failure, told);
+       }},
+      {"the farm table made at a start", root, [&] { fs::remove(root / kFarmTable); },
+       [&] {
+         Notice failure;
+         return ISISLETMEEXIST(maint::maintenance_farm_table_texts(), &failure, told) && fs::exists(root / kFarmTable);
+       }},
+      {"the base farm's feed-code table", root,
+       [&] {
+         fs::remove(root / "ZVAFEEDKOD.DBF");
+         fs::remove(root / "FEEDKODX.CDX");
+       },
+       [&] {
+         Notice failure;
+         return maint::CREATEMISLFKODDBF(&failure, told);
+       }},
+      {"a farm's feed-code table", root, [&] { fs::remove(root / "DENEME.DBF"); },
+       [&] {
+         Notice failure;
+         return maint::CREAISLFKODDBF(root / "DENEME.DBF", &failure, told);
+       }},
+      {"a missing farm table made", root, [&] { fs::remove(farm(kFlagTable)); },
+       [&] {
+         Notice failure;
+         return maint::make_missing_farm_table(
+             farm(kFlagTable), "olmadı", [&] { return DbfTable::create(farm(kFlagTable), flag_structure()); },
+             &failure, told);
+       }},
+      {"a missing matrix made", root, [&] { fs::remove(farm(kMatrixTable)); },
+       [&] {
+         Notice failure;
+         return maint::create_matrix_table(&failure, told);
+       }},
+      {"a plain matrix ciphered once", root,
+       [&] {
+         fs::remove(farm(kMatrixTable));
+         ASSERT_TRUE(DbfTable::create(farm(kMatrixTable), matrix_structure({"AGIRLIK", "KM"}, RepeatedAbbreviation::Drop)));
+         DbfTable m;
+         ASSERT_TRUE(m.open(farm(kMatrixTable)));
+         ASSERT_TRUE(m.append() && m.put_number("KOD", 1) && m.put_text("YM_ADI", "Mısır") &&
+                     m.put_text("FIATI", cell("0.4500")) && m.put_text("KM", cell("88.0000")) && m.commit());
+       },
+       [&] {
+         Notice failure;
+         const std::string plain = zeva::test::read_file(farm(kMatrixTable));
+         return REFMATCRYPT(MatrixProgram::Maintenance, &failure, told) &&
+                zeva::test::read_file(farm(kMatrixTable)) != plain;
+       }},
+      {"a set of tables replaced on its own", root, {},
+       [&] {
+         std::string error;
+         maint::TableSet set(maint::TableSet::Folder::Settle, told);
+         return set.hold(farm(kNutrientTable), &error) != nullptr;
+       }},
+      {"a table copied", user_backup, {},
+       [&] {
+         std::string error;
+         return maint::copy_table(farm(kMatrixTable), user_backup / kMatrixTable, &error, told);
+       }},
+      {"a backup", user_backup, {}, [&] { return maint::backup_farm(user_backup.string(), hooks); }},
+      {"the editors' backup", farm_backup, {},
+       [&] {
+         std::string error;
+         return maint::backup_reference_tables(&error, told);
+       }},
+      {"a restore, into the farm's folder", root, {}, restore},
+      {"a restore, from its source folder", farm_backup, {}, restore},
+      {"a conversion, into the farm's folder", root, {}, convert},
+      {"a conversion's own backup", farm_backup, {}, convert},
+      {"a new farm's record", root, {}, new_farm_made},
+      {"a new farm's backup folder", new_backup, [&] { fs::create_directories(new_backup); }, new_farm_made},
+      {"a new farm's folder a killed attempt left", new_farm, [&] { fs::create_directories(new_farm); },
+       new_farm_made},
+  };
+  const FolderSet farm_open = folder_set();
+  for (const Site& c : sites)
+    for (const bool dead : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (dead ? ", beside a dead program's change" : ", beside another program's change"));
+      folder_set() = farm_open;  // a new farm made is the open one
+      put_farm_back();
+      fs::remove_all(new_farm);
+      fs::remove_all(new_backup);
+      if (c.prepare) {
+        const folder_lock_testing::OutsideWrites user;
+        c.prepare();
+      }
+      heard.clear();
+      told_while_held = false;
+      if (dead) {
+        zeva::test::killed_past_its_commit(c.folder, "NOTLAR.TXT");
+        EXPECT_TRUE(c.run()) << testing::PrintToString(heard);
+        EXPECT_EQ(zeva::test::read_file(c.folder / "NOTLAR.TXT"), "yeni") << "not settled";
+        const std::string settled = c.folder.string() + " klasöründeki NOTLAR.TXT yeni haliyle.";
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                                [&](const std::string& t) { return t.find(settled) != std::string::npos; }))
+            << "not told: " << testing::PrintToString(heard);
+        const folder_lock_testing::OutsideWrites user;
+        fs::remove(c.folder / "NOTLAR.TXT");
+      } else {
+        std::vector<bool> waited;
+        {
+          test::HeldFolder other(c.folder);
+          set_save_wait_notice([&](bool waiting) {
+            waited.push_back(waiting);
+            if (waiting) other.let_go();
+          });
+          EXPECT_TRUE(c.run()) << testing::PrintToString(heard);
+          set_save_wait_notice(nullptr);
+        }
+        EXPECT_FALSE(waited.empty()) << "it went through beside the other program's change";
+      }
+      EXPECT_FALSE(told_while_held);
+    }
 }
 
 // Nothing is told or asked while this program holds a folder's write lock:

@@ -8,6 +8,7 @@
 #include "maintenance/backup.h"
 #include "maintenance/conversion.h"
 #include "maintenance/ui/dialogs.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/replace_set.h"
 #include "shared_tables/cipher_server.h"
@@ -33,6 +34,7 @@ std::string first_ingredient() {
 }
 
 void rename_first_ingredient(const std::string& name) {
+  const folder_lock_testing::OutsideWrites user;
   CRYPTDBSERVER m(folder_set().FARMFOLDER / kMatrixTable, false, false);
   m.NOENCRYPTKEYS();
   m.go_top();

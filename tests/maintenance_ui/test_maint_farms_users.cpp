@@ -74,6 +74,9 @@ TEST_F(MaintUiTest, NewFarmWithGoodAndBadCodes) {
   EXPECT_TRUE(shell->menu()->is_enabled(id::kBackup));
   EXPECT_EQ(shell->status_text().toStdString(), (data_root() / kAnimalTypeTable).string() +
                                                     " DBF'ye ait dosya başarıyla kopyalandı...");
+  // The farm made says so in one box, once the dialog has closed.
+  ASSERT_FALSE(script->texts().empty());
+  EXPECT_EQ(script->texts().back().rfind("\"Çiftlik-2\" işletmesi oluşturuldu.\r\n", 0), 0u) << script->texts().back();
 }
 
 TEST_F(MaintUiTest, BaseFarmDetailsKeepTheCode) {

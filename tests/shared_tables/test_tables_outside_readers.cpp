@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/folder_lock.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 
 namespace zeva::test {
@@ -111,6 +113,30 @@ inline ChildSteps run_killed_at_step(const std::function<void()>& work, const st
                                    const std::function<void()>& prepare = {}) {
   return run_child_killed_at(
       work, 0, [step](const std::string& s, int) { return s == step; }, killed, prepare);
+}
+
+// What a dead program leaves for the next change of `folder` to settle: a
+// change of it (of `kind`) that puts "yeni" over `file` ("eski", written as a
+// user writes it), killed past its commit point.
+inline void killed_past_its_commit(const std::filesystem::path& folder, const std::string& file,
+                                   const std::string& kind = "restore") {
+  {
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(write_file_atomically(folder / file, "eski"));
+  }
+  bool killed = false;
+  run_child_killed_at(
+      [&] {
+        ReplaceSet change;
+        std::string why;
+        ASSERT_TRUE(change.open(folder, &why)) << why;
+        change.set_kind(kind);
+        AtomicFileWriter* w = change.stage(file, &why);
+        ASSERT_TRUE(w && w->write("yeni")) << why;
+        change.commit(&why);
+      },
+      0, [&](const std::string& step, int) { return step == "put " + file; }, &killed);
+  ASSERT_TRUE(killed);
 }
 
 } // namespace zeva::test
