@@ -30,14 +30,12 @@ std::string first_characters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
-// Reads a farm table, creating it empty first when missing.
-bool load_table(const fs::path& file, const TableStructure& layout, const char* create_failed,
-                const std::function<bool(DbfTable&, std::string*)>& read, Notice* failure) {
+// A missing farm table made empty (under the folder's write lock), before the
+// tables are read.
+bool made_if_missing(const fs::path& file, const TableStructure& layout, const char* create_failed, Notice* failure) {
   std::error_code ec;
-  if (!fs::exists(find_existing_path(file), ec) &&
-      !make_missing_farm_table(file, create_failed, [&] { return DbfTable::create(file, layout); }, failure))
-    return false;
-  return read_farm_table(file, read, failure);
+  return fs::exists(find_existing_path(file), ec) ||
+         make_missing_farm_table(file, create_failed, [&] { return DbfTable::create(file, layout); }, failure);
 }
 
 } // namespace
@@ -94,22 +92,29 @@ std::optional<int> decimals_from_text(std::string_view text) {
 bool NutrientList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   flags_failed_ = false;
-  read_.remember(folder_, {kNutrientTable, kFlagTable});
-  if (!load_table(folder_ / kNutrientTable, nutrient_structure(15),
-                  "Besin maddesi tanımları veritabanı oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, failure))
+  if (!made_if_missing(folder_ / kNutrientTable, nutrient_structure(15),
+                       "Besin maddesi tanımları veritabanı oluşturulamadı...", failure))
     return false;
-  if (!load_table(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); }, failure)) {
+  if (!made_if_missing(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
+                       failure)) {
     flags_failed_ = true;
     return false;
   }
+  // Both tables of one version, and the farm's other tables remembered with them.
+  if (!read_.read(folder_, [this](Notice* f) {
+        if (!read_farm_table(folder_ / kNutrientTable,
+                             [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, f))
+          return false;
+        flags_failed_ = !read_farm_table(folder_ / kFlagTable,
+                                         [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); }, f);
+        return !flags_failed_;
+      }, failure))
+    return false;
   // Flag row n belongs to nutrient row n: missing ones start without flags,
   // surplus ones would be dropped by the save anyway.
   flags_.resize(rows_.size());
   rows_changed_ = structure_changed_ = blank_rows_ = false;
   chosen_.reset();
-  read_.remember_created();
   return true;
 }
 
@@ -240,10 +245,14 @@ void NutrientList::drop_blank_rows() {
 
 // ---- saving --------------------------------------------------------------------------------------
 
-bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<NutrientRow>& rows, std::string* error) {
+bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, std::string* error) {
   std::string why;
-  DbfTable* live = set.hold(folder / kMatrixTable, &why);
-  if (!live) {
+  const fs::path matrix = save.folder() / kMatrixTable;
+  // The live one held until the new one replaces it; the records carried are
+  // those of the matrix as this program read it.
+  DbfTable* live = save.hold(kMatrixTable, &why);
+  DbfTable* source = live ? save.as_read(kMatrixTable, &why) : nullptr;
+  if (!source) {
     *error = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
     return false;
   }
@@ -252,8 +261,8 @@ bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<Nut
   const TableStructure layout = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
   // Values are carried over as stored: ciphered ones stay ciphered.
   bool appended = true;
-  if (set.build(folder / kMatrixTable, layout,
-                [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *live); }, &why))
+  if (save.set().build(matrix, layout,
+                       [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *source); }, &why))
     return true;
   *error = (appended ? "Yeni RM dosyası oluşturulamıyor." : "Yeni RM dosyasına veriler eklenemiyor") +
            std::string("\r\n\r\n") + why;
@@ -270,39 +279,39 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     flags_[i].ABRRE = rows_[i].ABRRE;
   }
   const bool rebuild = structure_changed_;
-  std::string why, heading = "Besin maddesi tanımları kaydedilemedi!\r\n\r\n";
-  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](const std::function<bool()>& unchanged) {
-    TableSet set(TableSet::Folder::AsSettled);
-    set.set_kind("save");
-    DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
+  const std::string nutrients_failed = "Besin maddesi tanımları kaydedilemedi!\r\n\r\n";
+  std::string why, heading = nutrients_failed;
+  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](GroupSave& save) {
+    DbfTable* nutrients = save.hold(kNutrientTable, &why);
     if (!nutrients) return false;
-    DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
+    DbfTable* flags = save.hold(kFlagTable, &why);
     if (!flags) {
       heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
       return false;
     }
     // Held, the tables stay as they are now until the set is in place.
-    if (!unchanged()) return false;
-    if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
-                   [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
+    if (!save.unchanged()) return false;
+    // Their layouts as read.
+    if (!(nutrients = save.as_read(kNutrientTable, &why)) || !(flags = save.as_read(kFlagTable, &why))) return false;
+    if (!save.set().build(folder_ / kNutrientTable, nutrients->structure(),
+                          [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
       return false;
-    if (!set.build(folder_ / kFlagTable, flags->structure(),
-                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) {
+    if (!save.set().build(folder_ / kFlagTable, flags->structure(),
+                          [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) {
       heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
       return false;
     }
-    if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) {
+    if (rebuild && !rebuild_matrix(save, rows_, &why)) {
       heading.clear();
       return false;
     }
-    if (set.commit(&why)) return true;
+    if (save.commit(&why)) return true;
     heading = "Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n";
     return false;
   }, &why);
   if (over == SaveOver::Cancelled) return SaveResult::Cancelled;
-  if (over == SaveOver::Failed) {
-    *error = heading + why +
-             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  if (over == SaveOver::Failed || over == SaveOver::Refused) {
+    *error = not_saved_text(over == SaveOver::Refused ? nutrients_failed : heading, over, why);
     return SaveResult::Failed;
   }
   rows_changed_ = structure_changed_ = false;
