@@ -8,6 +8,7 @@
 #include "common/table_values.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
+#include "maintenance/reference_rows.h"
 #include "maintenance/table_set.h"
 #include "platform/folder_lock.h"
 #include "platform/folders.h"
@@ -74,6 +75,7 @@ bool read_matrix_nutrients(std::vector<MatrixNutrient>* out, Notice* failure) {
     out->push_back(std::move(n));
   }
   servers().BMSERVER.reset();
+  if (reference_rows_testing::table_read) reference_rows_testing::table_read(kNutrientTable);
   return true;
 }
 
@@ -144,6 +146,7 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
     out->rows.push_back(std::move(row));
   }
   servers().RMSERVER.reset();
+  if (reference_rows_testing::table_read) reference_rows_testing::table_read(kMatrixTable);
   return true;
 }
 
