@@ -11,6 +11,7 @@
 #include "maintenance/matrix_rules.h"
 #include "maintenance/farms.h"
 #include "maintenance/matrix_table.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shared_tables/cipher_server.h"
@@ -215,6 +216,7 @@ TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
 TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
   // A nutrient without an abbreviation has no column; the next one takes its place.
   {
+    const folder_lock_testing::OutsideWrites outside;
     DBSERVERR bm(folder_set().FARMFOLDER / kNutrientTable, false, false);
     ASSERT_TRUE(bm.is_open());
     ASSERT_TRUE(bm.APPEND());

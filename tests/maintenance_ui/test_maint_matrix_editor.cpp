@@ -18,6 +18,7 @@
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/macro_value_dialog.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
@@ -60,6 +61,7 @@ void rewrite_with_wide_codes(const fs::path& table, const std::function<void(Rec
   ASSERT_EQ(layout[0].name, "KOD");
   layout[0].length = 20;
   change(records);
+  const folder_lock_testing::OutsideWrites outside;
   ASSERT_TRUE(replace_table_file(table, TableStart::Empty, layout, [&](DbfTable& t) {
     for (const auto& r : records) {
       if (!t.append()) return false;
@@ -988,12 +990,15 @@ TEST_F(MatrixEditorTest, ACopySavedUnderOneAnimalTypeHoldsTheWholeIngredient) {
 TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
   rewrite_with_wide_codes(folder_set().FARMFOLDER / kMatrixTable,
                           [](Records& records) { records[0][0] = "                1e99"; });
-  ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
-                                 {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
-                                   return t.append() && t.put_raw("KOD", "                1e99") &&
-                                          t.put_text("HTNAME", "Bozuk") && t.append() && t.put_number("KOD", 2) &&
-                                          t.put_text("HTNAME", "Hindi");
-                                 }));
+  {
+    const folder_lock_testing::OutsideWrites outside;
+    ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
+                                   {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
+                                     return t.append() && t.put_raw("KOD", "                1e99") &&
+                                            t.put_text("HTNAME", "Bozuk") && t.append() && t.put_number("KOD", 2) &&
+                                            t.put_text("HTNAME", "Hindi");
+                                   }));
+  }
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
   std::string code = "?";
