@@ -396,5 +396,40 @@ TEST_F(ReferenceGroup, AnotherProgramsSaveWaitsForALoadBetweenItsTables) {
   }
 }
 
+// A box in the middle of a load lets its read lock go while it waits for the
+// user, and another program saves meanwhile: the load reads again, so its
+// tables are of one version (the other program's), remembered as read, and
+// its save asks nothing.
+TEST_F(ReferenceGroup, ALoadThatABoxBrokeReadsAgain) {
+  Editor theirs = type_inserted();
+  test::OtherProgram other({[&] { return theirs.save({}); }, {}, [&] { theirs.load(); }});
+  ASSERT_TRUE(other.there());
+  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+    EXPECT_TRUE(other.begin());
+    EXPECT_TRUE(other.let_go()) << "the other program saved while the box waited";
+    return std::nullopt;
+  };
+  int types_read = 0;
+  maint::reference_rows_testing::table_read = [&](const std::string& table) {
+    if (table == kAnimalTypeTable && types_read++ == 0)
+      show_box(box_request(nullptr, "Uyarı...", "Bir kutu", MsgIcon::Information, MsgButtons::Ok));
+  };
+  maint::FlagEditorData data;
+  ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
+  maint::reference_rows_testing::table_read = nullptr;
+  EXPECT_EQ(types_read, 2) << "read again";
+  EXPECT_EQ(data.type_names, (std::vector<std::string>{"Bıldırcın", "Broyler", "Yumurta Tavuğu", "Süt İneği"}));
+  ASSERT_EQ(data.rows.size(), nutrients().size());
+  for (std::size_t i = 0; i < data.rows.size(); ++i)
+    for (int t = 1; t <= 4; ++t)
+      EXPECT_EQ(data.rows[i].flags[std::size_t(t - 1)], t > 1 && flag(i, t - 1)) << "nutrient " << i << ", type " << t;
+  data.rows[2].flags[0] = true;
+  std::string error;
+  EXPECT_TRUE(maint::save_flag_rows(data.folder, data.rows, &error, &data.read, [](const std::string& q) {
+    ADD_FAILURE() << q;
+    return false;
+  })) << error;
+}
+
 } // namespace
 } // namespace zeva::maint_test
