@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -188,10 +189,13 @@ std::string named_files(const std::vector<fs::path>& files) {
   return names;
 }
 
-// "<file> dosyası, ..." / "<files> dosyaları, ...".
+// "<file> dosyası, ..." / "<files> dosyaları, ...": changed since this
+// program last looked at them, whether it opened them, saved them, or read
+// them only when the user agreed to write over them (Farklı Kaydet).
 std::string files_changed_elsewhere(const std::vector<fs::path>& files) {
-  return named_files(files) + (files.size() > 1 ? " dosyaları" : " dosyası") +
-         ", açıldıktan sonra başka bir programca değiştirildi";
+  const bool several = files.size() > 1;
+  return named_files(files) + (several ? " dosyaları, bu program onlara" : " dosyası, bu program ona") +
+         " son baktığından beri başka bir programca değiştirildi";
 }
 
 } // namespace
@@ -247,7 +251,19 @@ bool prepare_formula_write(const fs::path& file, const Formula& f, bool solved, 
   return true;
 }
 
-bool fill_formula_table(DbfTable& table, FormulaWrite& w) { return write_formula_parts(table, w.work, w.solved); }
+bool fill_formula_table(DbfTable& table, FormulaWrite& w) {
+  // A new table gets every row the formula takes before any part is written,
+  // so that each part clears the rows past its end (a code of 0) as it does in
+  // a copy of a file: a formula written whole has the bytes of the same save
+  // written over its file.
+  if (table.reccount() == 0) {
+    const Formula& f = w.work;
+    const std::size_t rows = std::max({f.ingredients.size(), f.constraints.size(), f.ACFMATRIX.size() + 2});
+    for (std::size_t i = 0; i < rows; ++i)
+      if (!table.append()) return false;
+  }
+  return write_formula_parts(table, w.work, w.solved);
+}
 
 void formula_written(Formula& f, const FormulaWrite& w) {
   f.AFDEFPARMS = w.work.AFDEFPARMS;

@@ -202,10 +202,18 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   // The formulas that cannot be read are told in one box: asked about when
   // the set can do without them, else said to leave too few.
   bool told_unreadable = false;
+  // A data folder this user can write nothing in (a read-only disk) opens no
+  // formula: it is named with why.
+  const std::string too_few_read =
+      std::string(kTooFewRead) +
+      (reading_ && reading_->unwritable()
+           ? "\r\n\r\n" + reading_->folder().string() + " veri klasörüne yazılamıyor (" +
+                 os_error_text(reading_->unwritable()) + "); setin formülleri açılamadı."
+           : "");
   auto skip = [&](const std::vector<fm::UnreadableFormula>& unreadable, std::size_t read) {
     told_unreadable = true;
     if (read >= 2) return asked(fm::unreadable_question(unreadable));
-    tell_info(std::string(kTooFewRead) + "\r\n\r\n" + fm::unreadable_lines(unreadable));
+    tell_info(too_few_read + "\r\n\r\n" + fm::unreadable_lines(unreadable));
     return false;
   };
   Notice busy;
@@ -228,7 +236,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     // file is refused as one whose formulas are at work.
     if (changed) tell(*changed);
     else if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
-    else if (!told_unreadable) tell_info(kTooFewRead);
+    else if (!told_unreadable) tell_info(too_few_read);
     if (!keep) {
       file_.close();
       caption(kMbNoSetCaption);

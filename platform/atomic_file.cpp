@@ -1,14 +1,18 @@
 #include "platform/atomic_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/checked_folder.h"
@@ -20,6 +24,7 @@ namespace zeva {
 
 namespace atomic_file_testing {
 std::function<void(const fs::path& temporary)> made_temporary;
+std::function<bool(const fs::path& folder)> removable_disk;
 } // namespace atomic_file_testing
 
 namespace {
@@ -70,21 +75,111 @@ fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? f
 
 namespace {
 
-// "diski çıkarmadan önce seti yeniden kaydediniz.", or "… seti açıp …" for a
-// document no longer open.
+// "seti yeniden kaydediniz.", or "… seti açıp …" for a document no longer open.
 std::string unsynced_advice(SavedWhole what, bool closed) {
-  return std::string("diski çıkarmadan önce ") +
-         (what == SavedWhole::Set       ? "seti"
-          : what == SavedWhole::Formula ? "formülü"
-                                        : "referans matrisi") +
+  return std::string(what == SavedWhole::Set       ? "seti"
+                     : what == SavedWhole::Formula ? "formülü"
+                                                   : "referans matrisi") +
          (closed ? " açıp" : "") + " yeniden kaydediniz.";
+}
+
+// A mount point as /proc/self/mountinfo writes it: blanks, tabs, line breaks
+// and backslashes as octal escapes.
+std::string unescaped(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string_view digits = field.substr(i + 1, 3);
+      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+        out += char((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+// A small text of the kernel's (/proc and /sys files tell no size): "" when unreadable.
+std::string kernel_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool under(const std::string& path, std::string_view top) {
+  return path.size() > top.size() && path.compare(0, top.size(), top) == 0 && path[top.size()] == '/';
+}
+
+// Whether the block device `device` ("8:17") is one the user may pull out, as
+// the sysfs tree at `sys` describes it: the kernel's removable flag of the
+// device (or of the disk a partition belongs to), a memory card (not the
+// built-in eMMC), or a bus of plugged devices (USB, FireWire) on its path.
+bool removable_device(const std::string& device, const fs::path& sys) {
+  std::error_code ec;
+  const fs::path node = fs::canonical(sys / "dev" / "block" / device, ec);
+  if (ec) return false;
+  for (const fs::path& part : node) {
+    const std::string name = part.string();
+    if (name.starts_with("usb") || name == "firewire" || (name.starts_with("fw") && name.size() > 2 &&
+                                                           std::isdigit(static_cast<unsigned char>(name[2]))))
+      return true;
+  }
+  for (const fs::path& disk : {node, node.parent_path()})
+    if (kernel_text(disk / "removable").starts_with("1") || kernel_text(disk / "device" / "type").starts_with("SD"))
+      return true;
+  return false;
 }
 
 } // namespace
 
+bool on_removable_disk(const fs::path& folder, std::string_view mountinfo, const fs::path& sys) {
+  const std::string at = folder.lexically_normal().string();
+  // The last mount of the longest mount point that holds the folder: a later
+  // mount at the same place covers an earlier one.
+  std::string mount_point, device, source;
+  std::size_t start = 0;
+  while (start < mountinfo.size()) {
+    std::size_t end = mountinfo.find('\n', start);
+    if (end == std::string_view::npos) end = mountinfo.size();
+    std::vector<std::string_view> fields;
+    for (std::size_t i = start; i < end;) {
+      const std::size_t blank = std::min(mountinfo.find(' ', i), end);
+      if (blank > i) fields.push_back(mountinfo.substr(i, blank - i));
+      i = blank + 1;
+    }
+    start = end + 1;
+    const auto dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 5 || dash == fields.end() || fields.end() - dash < 3) continue;
+    const std::string point = unescaped(fields[4]);
+    if (!(point == "/" || point == at || under(at, point))) continue;
+    if (!mount_point.empty() && point.size() < mount_point.size()) continue;
+    mount_point = point;
+    device = std::string(fields[2]);
+    source = unescaped(dash[2]);
+  }
+  if (mount_point.empty()) return false;
+  for (const std::string_view top : {"/media", "/run/media", "/mnt"})
+    if (mount_point == top || under(mount_point, top)) return true;
+  if (removable_device(device, sys)) return true;
+  // A file system whose own device number is none of a disk's (btrfs, for
+  // one): the device it was mounted from.
+  struct stat st {};
+  return source.starts_with("/dev/") && ::stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+         removable_device(std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)), sys);
+}
+
+bool on_removable_disk(const fs::path& folder) {
+  if (atomic_file_testing::removable_disk) return atomic_file_testing::removable_disk(folder);
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) real = folder;
+  return on_removable_disk(real, kernel_text("/proc/self/mountinfo"), "/sys");
+}
+
 std::string unsynced_text(const fs::path& folder, const std::string& name, int err, SavedWhole what) {
   return folder.string() + ": " + os_error_text(err) + "\r\n" + name + " yazıldı, ancak diske geçtiği doğrulanamadı; " +
-         unsynced_advice(what, false);
+         (on_removable_disk(folder) ? "diski çıkarmadan önce " : "") + unsynced_advice(what, false);
 }
 
 std::string unsynced_after_close(std::string text) {

@@ -116,15 +116,25 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // What a file that was written but whose folder could not be synced is to
 // the user: "<folder>: <reason>\r\n<name> yazıldı, ancak diske geçtiği
-// doğrulanamadı; diski çıkarmadan önce <seti|formülü|referans matrisi> yeniden
-// kaydediniz."
+// doğrulanamadı; <seti|formülü|referans matrisi> yeniden kaydediniz.", with
+// "diski çıkarmadan önce " before the advice where the folder lies on a disk
+// that can be removed (on_removable_disk, looked at now).
 enum class SavedWhole { Set, Formula, ReferenceMatrix };
 std::string unsynced_text(const std::filesystem::path& folder, const std::string& name, int err,
                           SavedWhole what = SavedWhole::Set);
 // The same warnings in `text` for a document closed by the save that gave
-// them: "… diski çıkarmadan önce seti açıp yeniden kaydediniz." (formülü,
-// referans matrisi alike).
+// them: "… seti açıp yeniden kaydediniz." (formülü, referans matrisi alike).
 std::string unsynced_after_close(std::string text);
+
+// Whether `folder` lies on a disk the user may pull out: a device the kernel
+// calls removable, or one on a bus that is plugged in and out (USB, a memory
+// card, FireWire), or a mount under /media, /run/media or /mnt.
+bool on_removable_disk(const std::filesystem::path& folder);
+// The same decided from a mount table (the text of /proc/self/mountinfo) and
+// a sysfs tree at `sys` (/sys): the mount that holds `folder` (a full path
+// with no links) and its device.
+bool on_removable_disk(const std::filesystem::path& folder, std::string_view mountinfo,
+                       const std::filesystem::path& sys);
 
 // True for a name of the temporaries above.
 bool is_atomic_temp_name(std::string_view file_name);
@@ -156,6 +166,8 @@ bool held_by_live_writer(int fd);
 namespace atomic_file_testing {
 // When set, told of each temporary a writer has just made, before it locks it.
 extern std::function<void(const std::filesystem::path& temporary)> made_temporary;
+// When set, says whether a folder lies on a removable disk (on_removable_disk).
+extern std::function<bool(const std::filesystem::path& folder)> removable_disk;
 } // namespace atomic_file_testing
 
 } // namespace zeva

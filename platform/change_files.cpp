@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 
 namespace fs = std::filesystem;
@@ -275,6 +276,9 @@ DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, 
   }
   if (!holds_old_bytes()) return not_replaced();
   const fs::path shown = dir.path() / name;
+  // A set file is the user's file in a folder of the user's, whatever other
+  // files that folder holds: no change of that folder includes it.
+  const NoFolderChange own_file;
   if (step) step("deliver " + shown.string());
   AtomicFileWriter w;
   if (!w.open(dir, name) || !w.write(d.bytes) || !w.flush()) {

@@ -237,7 +237,7 @@ public:
     // A placed record's files are as decided and not looked at again; what a
     // clean-up that failed left of its second names goes now.
     cleaned_ = r_.placed ? clean_entries(here_, entries_, &unclean_) : true;
-    if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return put_off();
+    if (!r_.placed && !(hold_targets(error) && settle_folder(error))) return put_off(error);
     told_.finished = r_.state == ChangeState::Forward;
     told_.changed_nothing = r_.state == ChangeState::Pending;
     outbox_.done = r_.state != ChangeState::Forward || !r_.delivery;
@@ -245,7 +245,7 @@ public:
     // Every file is checked and put: the locks go before the record does, so
     // that a kill leaves no lock file of a change that has ended.
     target_locks_.release();
-    const bool ok = outbox_.done ? end() : wait(error) || put_off();
+    const bool ok = outbox_.done ? end() : wait(error) || put_off(error);
     tell_what(tell);
     return ok;
   }
@@ -350,15 +350,20 @@ private:
         (r_.placed && !r_.delivery) ||
         (r_.delivery && write_copy(here_, name_, format_intent_record(placed_without_delivery(r_)),
                                    record_locks_.next(), &why));
-    if (!said_clean_up) remember_left_change(r_.id, LeftAs::CleanUp);
+    // The note is told with the rest when it cannot be written.
+    if (!said_clean_up && !remember_left_change(r_.id, LeftAs::CleanUp, &note_failure_) && left_ == LeftAs::CleanUp)
+      note_failure_.clear();  // noted before
     told_.not_ended = unclean_;
     return true;
   }
 
   // The settling cannot go on now; the run that tells so leaves the record
-  // knowingly. Always false.
-  bool put_off() {
-    if (left_ == LeftAs::Unknown) remember_left_change(r_.id, LeftAs::PutOff);
+  // knowingly, and says so in *error where the note cannot be written. Always
+  // false.
+  bool put_off(std::string* error) {
+    std::string failure;
+    if (left_ == LeftAs::Unknown && !remember_left_change(r_.id, LeftAs::PutOff, &failure) && error)
+      *error += (error->empty() ? "" : "\r\n") + failure;
     return false;
   }
 
@@ -371,6 +376,7 @@ private:
 
   void tell_what(const Telling& tell) {
     told_.warning = outbox_.warning;
+    if (!note_failure_.empty()) told_.warning += (told_.warning.empty() ? "" : "\r\n") + note_failure_;
     // A version written into the data folder now is said, also for a save
     // that waited before: the user finds a new file there.
     const bool told_anything = changed_ || copy_made_ || told_.cleaned_up || !told_.elsewhere.empty() ||
@@ -417,6 +423,7 @@ private:
   SettledSet told_;
   Outbox outbox_;
   LeftAs left_ = LeftAs::Unknown;  // how a run that could not end the record left it
+  std::string note_failure_;       // why this run's note of leaving it could not be written
   bool cleaned_ = true;
   std::string unclean_;     // why the clean-up of a placed record failed
   bool changed_ = false;    // the record's folder had something to tell
@@ -482,25 +489,35 @@ std::string left_text(const LeftChanges& all) {
 
 // The setting changed by `change` as it stands in the file, read and written
 // under the settings file's lock: another program's note meanwhile is kept.
-// Unwritable settings lose only these words: the next settling says that a
-// program stopped.
-void change_left_changes(const std::function<void(LeftChanges&)>& change) {
+// False with *error when the settings cannot be written.
+bool change_left_changes(const std::function<void(LeftChanges&)>& change, std::string* error = nullptr) {
   std::lock_guard lock(own_mutex);
-  change_setting(kLeftSetting, [&](const std::string& now) {
-    LeftChanges all = left_changes(now);
-    change(all);
-    return left_text(all);
-  });
+  return change_setting(
+      kLeftSetting,
+      [&](const std::string& now) {
+        LeftChanges all = left_changes(now);
+        change(all);
+        return left_text(all);
+      },
+      error);
 }
 
 } // namespace
 
-void remember_left_change(const std::string& id, LeftAs how) {
-  if (id.empty() || how == LeftAs::Unknown) return;
-  change_left_changes([&](LeftChanges& all) {
-    std::erase_if(all, [&](const auto& l) { return l.first == id; });
-    all.emplace_back(id, how);
-  });
+bool remember_left_change(const std::string& id, LeftAs how, std::string* failure) {
+  if (id.empty() || how == LeftAs::Unknown) return true;
+  std::string why;
+  if (change_left_changes(
+          [&](LeftChanges& all) {
+            std::erase_if(all, [&](const auto& l) { return l.first == id; });
+            all.emplace_back(id, how);
+          },
+          &why))
+    return true;
+  if (failure)
+    *failure = "Yarıda kalan işlemin bu çalışmada bırakıldığı ayar dosyasına yazılamadı (" + why +
+               "); programın bir sonraki açılışı bu işlemi, ortasında kapanan bir programın işlemi gibi bildirebilir.";
+  return false;
 }
 
 LeftAs left_change(const std::string& id) {

@@ -34,8 +34,13 @@ bool is_own_change(const std::string& id);
 // a later run's settling of it says so. Kept in the settings, not beside the
 // record, whose disk is the one that failed, until a settling ends it; for the
 // programs of this desk.
+// A note that cannot be written (the settings file held by another program
+// past the wait, or unwritable) is false with *failure (when given): what the
+// user is to be told now, since the next settling of the change will say that
+// a program stopped in it ("Yarıda kalan işlemin bu çalışmada bırakıldığı
+// ayar dosyasına yazılamadı (<reason>); …").
 enum class LeftAs { Unknown, PutOff, CleanUp };
-void remember_left_change(const std::string& id, LeftAs how);
+bool remember_left_change(const std::string& id, LeftAs how, std::string* failure = nullptr);
 LeftAs left_change(const std::string& id);
 void forget_left_change(const std::string& id);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -517,7 +518,15 @@ void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>&
 HeldElsewhere held_elsewhere(const fs::path& file) {
   // Opened to look only: no lock file is made where there is none.
   const int at = ::open(FileGuard::lock_file_of(file).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (at < 0) return HeldElsewhere::No;
+  // No lock file shows who has the file (a table of the farm's folder, which
+  // no lock file guards): while another program changes its folder, it is
+  // that program's change that holds it (the maintenance program's saves hold
+  // the live tables alone while they replace them).
+  const auto by_folder = [&file] {
+    return written_elsewhere(file.parent_path().empty() ? fs::path(".") : file.parent_path()) ? HeldElsewhere::Saving
+                                                                                             : HeldElsewhere::No;
+  };
+  if (at < 0) return by_folder();
   HeldElsewhere held = HeldElsewhere::No;
   {
     // The locks of this process show through `at` as another's would; looked
@@ -530,7 +539,7 @@ HeldElsewhere held_elsewhere(const fs::path& file) {
     else if (locked_elsewhere(probe, kOpenByte)) held = HeldElsewhere::Open;
   }
   ::close(at);
-  return held;
+  return held == HeldElsewhere::No ? by_folder() : held;
 }
 
 std::string held_elsewhere_text(const fs::path& file, HeldElsewhere held, bool retried) {

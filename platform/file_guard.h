@@ -252,7 +252,9 @@ void wait_for_other_program(const std::function<std::optional<HeldElsewhere>()>&
 // How another program holds `file` now, looked at without a lock. For a
 // reader that finds the file's table in use: the look makes no lock file (a
 // read leaves nothing behind, also on a read-only disk), and a save of this
-// program is no other program's.
+// program is no other program's. Where no lock file shows a holder, another
+// program's change of the file's folder (its write lock, platform/folder_lock.h)
+// is a save of it.
 HeldElsewhere held_elsewhere(const std::filesystem::path& file);
 // The words of a file another program holds so, for every refusal and box,
 // with the advice that fits: "<file> dosyasını başka bir program kaydediyor;

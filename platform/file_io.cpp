@@ -220,6 +220,7 @@ std::string os_error_text(int error) {
   case EBUSY:
   case EWOULDBLOCK: return "dosya kullanımda";
   case EXDEV: return "dosya başka bir diske taşınamaz";
+  case ENOLCK: return "dosya kilitlenemedi";
   // A removable disk pulled while in use: its driver is gone.
   case ENOTCONN: return "disk bağlantısı koptu (çıkarılmış olabilir)";
   case ENODEV:

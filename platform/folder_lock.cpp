@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/checked_folder.h"
@@ -33,6 +35,7 @@ struct FolderHold {
   ino_t inode = 0;
   fs::path folder;
   int fd = -1;  // the lock file, locked; -1 where no lock is needed (or it was lost)
+  int unwritable = 0;  // where none is needed for it: why nothing can be written
   int readers = 0, writers = 0;
   unsigned breaks = 0;  // times a box let it go
   bool lost = false;    // let go for a box and not had again
@@ -41,6 +44,8 @@ struct FolderHold {
 namespace {
 
 constexpr const char* kLockName = ".~klasor.lock";
+// How long a lock file that cannot be opened is taken for one just made.
+constexpr auto kMadeAMomentAgo = std::chrono::milliseconds(200);
 
 // This thread's folder locks: another thread is another program to them.
 thread_local std::vector<std::unique_ptr<FolderHold>> holds;
@@ -100,7 +105,7 @@ std::string busy_text(const fs::path& folder, bool retried) {
 
 // Whether this user may make and remove files in the folder (open at `dirfd`).
 bool writable_folder(int dirfd, const fs::path& folder) {
-  return dirfd == AT_FDCWD ? ::access(folder.c_str(), W_OK | X_OK) == 0
+  return dirfd == AT_FDCWD ? ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0
                            : ::faccessat(dirfd, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -132,17 +137,24 @@ int injected(const fs::path& lock, bool opening) {
 }
 
 // The lock file of `folder` (open at `dirfd`, or AT_FDCWD) opened and locked
-// for `type` into *fd (-1: none needed), waited for within the thread's
-// allowance. Held or NoneNeeded; else Busy when another program's change did
-// not end in time, CannotLock when the lock file cannot be had however long
-// it is waited for, with *error saying why.
+// for `type` into *fd (-1: none needed, *unwritable saying why), waited for
+// within the thread's allowance. Held or NoneNeeded; else Busy when another
+// program's change did not end in time, CannotLock when the lock file cannot
+// be had however long it is waited for, with *error saying why.
 FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool retried, int* fd,
-                            std::string* error) {
+                            std::string* error, int* unwritable) {
   using Taken = FolderLock::Taken;
   const fs::path lock = FolderLock::lock_file_of(folder);
   const char* at_name = dirfd == AT_FDCWD ? lock.c_str() : kLockName;
   *fd = -1;
+  *unwritable = 0;
   std::string failure;  // why it cannot be had, however long it is waited for
+  // A lock file this user cannot open for writing, in a folder it can write,
+  // may be one another user's program has just made and not yet opened to
+  // every user (between its making and its fchmod): it is tried again for a
+  // moment before the folder is refused.
+  std::optional<std::chrono::steady_clock::time_point> unopenable_since;
+  bool unopenable = false;
   // One try: false while another program holds it. Its last holder removes
   // the lock file as it lets go, and a lock had on one removed meanwhile is
   // no longer the one the others lock: the one at its name now is tried, as
@@ -170,11 +182,22 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
         // Where this user can write nothing, no change of this program's is
         // made, and none needs a lock. Where the folder can be written, a lock
         // file that cannot be opened for writing stops every change.
-        if (err == EROFS || (err == EACCES && !writable_folder(dirfd, folder))) return true;
-        failure = err == EACCES || err == EPERM ? unopenable_text(dirfd, at_name, folder, lock)
-                                                : folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
+        if (err == EROFS || (err == EACCES && !writable_folder(dirfd, folder))) {
+          *unwritable = err;
+          return true;
+        }
+        if (err == EACCES || err == EPERM) {
+          const auto now = std::chrono::steady_clock::now();
+          if (!unopenable_since) unopenable_since = now;
+          unopenable = true;
+          if (now - *unopenable_since < kMadeAMomentAgo) return false;
+          failure = unopenable_text(dirfd, at_name, folder, lock);
+        } else {
+          failure = folder.string() + " klasörü kilitlenemedi: " + os_error_text(err) + ".";
+        }
         return true;
       }
+      unopenable = false;
       if (const int e = injected(lock, false); e || !lock_byte(at, type)) {
         const int err = e ? e : errno;
         ::close(at);
@@ -194,6 +217,10 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
     return false;
   };
   if (!wait_for_other_saves(taken)) {
+    if (unopenable) {
+      if (error) *error = unopenable_text(dirfd, at_name, folder, lock);
+      return Taken::CannotLock;
+    }
     if (error) *error = busy_text(folder, retried);
     return Taken::Busy;
   }
@@ -221,6 +248,7 @@ FolderLock::FolderLock(FolderLock&& other) noexcept
     : hold_(std::exchange(other.hold_, nullptr)),
       breaks_(other.breaks_),
       taken_(other.taken_),
+      unwritable_(other.unwritable_),
       use_(other.use_),
       folder_(std::move(other.folder_)) {}
 
@@ -230,6 +258,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     hold_ = std::exchange(other.hold_, nullptr);
     breaks_ = other.breaks_;
     taken_ = other.taken_;
+    unwritable_ = other.unwritable_;
     use_ = other.use_;
     folder_ = std::move(other.folder_);
   }
@@ -258,6 +287,7 @@ bool FolderLock::take(const CheckedFolder& folder, Use use, std::string* error, 
     release();
     folder_ = folder.path();
     taken_ = Taken::NoneNeeded;
+    unwritable_ = 0;
     return true;
   }
   return take_at(folder.fd(), folder.path(), use, error, retried);
@@ -268,6 +298,7 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
   folder_ = folder;
   use_ = use;
   taken_ = Taken::NoneNeeded;
+  unwritable_ = 0;
   struct stat st {};
   const bool there = dirfd == AT_FDCWD ? ::stat(folder.c_str(), &st) == 0 : ::fstat(dirfd, &st) == 0;
   if (!there || !S_ISDIR(st.st_mode)) return true;  // nothing there to change
@@ -279,7 +310,8 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
   if (FolderHold* h = held_by_thread(st)) {
     // One a box let go and that could not be had again is taken afresh.
     if (h->lost) {
-      const Taken t = lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error);
+      const Taken t =
+          lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error, &h->unwritable);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
@@ -299,7 +331,7 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
       h->lost = true;
       ++h->breaks;
       tell("yield", folder);
-      const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error);
+      const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error, &h->unwritable);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
@@ -307,18 +339,22 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
     hold_ = h;
     breaks_ = h->breaks;
     taken_ = h->fd >= 0 ? Taken::Held : Taken::NoneNeeded;
+    unwritable_ = h->fd >= 0 ? 0 : h->unwritable;
     return true;
   }
-  int fd = -1;
-  if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error); t == Taken::Busy || t == Taken::CannotLock)
+  int fd = -1, unwritable = 0;
+  if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error, &unwritable);
+      t == Taken::Busy || t == Taken::CannotLock)
     return failed(t);
   note_locked(st, folder);
   taken_ = fd >= 0 ? Taken::Held : Taken::NoneNeeded;
+  unwritable_ = unwritable;
   auto h = std::make_unique<FolderHold>();
   h->device = st.st_dev;
   h->inode = st.st_ino;
   h->folder = folder;
   h->fd = fd;
+  h->unwritable = unwritable;
   ++(use == Use::Write ? h->writers : h->readers);
   hold_ = holds.emplace_back(std::move(h)).get();
   breaks_ = 0;
@@ -347,7 +383,7 @@ FolderReadsYield::~FolderReadsYield() {
     // Its lock file may have gone with another program's lock meanwhile: the
     // one at its name now is locked.
     std::string ignored;
-    const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
+    const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored, &h->unwritable);
     h->lost = t == FolderLock::Taken::Busy || t == FolderLock::Taken::CannotLock;
     if (!h->lost) tell("read", h->folder);
   }
@@ -408,10 +444,30 @@ bool writes_any_folder() {
   return std::any_of(holds.begin(), holds.end(), [](const auto& h) { return h->writers > 0; });
 }
 
+bool written_elsewhere(const fs::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || held_by_thread(st)) return false;
+  const int fd = ::open(FolderLock::lock_file_of(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A read lock is refused by a write lock alone.
+  struct flock fl {};
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  const bool written = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
+  ::close(fd);
+  return written;
+}
+
+NoFolderChange::NoFolderChange() { ++outside_writes; }
+NoFolderChange::~NoFolderChange() { --outside_writes; }
+
 namespace folder_lock_testing {
 
 OutsideWrites::OutsideWrites() { ++outside_writes; }
 OutsideWrites::~OutsideWrites() { --outside_writes; }
+
 
 int check_write(io_testing::Step step, const fs::path& file) {
   if (step == io_testing::Step::Sync || outside_writes > 0 || file.empty() || !unlocked_write) return 0;

@@ -86,6 +86,9 @@ public:
   // needed none: a read-only disk, a missing folder).
   bool held() const;
   Taken taken() const { return taken_; }
+  // Why this user can write nothing in the folder (EROFS: a read-only disk;
+  // EACCES: no permission), where that is why no lock was needed; else 0.
+  int unwritable() const { return unwritable_; }
   // Whether the lock was held without a break since it was taken: false once
   // a box let it go meanwhile (FolderReadsYield) or a write lock of this
   // thread waited for without it, and for one not held.
@@ -103,6 +106,7 @@ private:
   FolderHold* hold_ = nullptr;
   unsigned breaks_ = 0;  // the hold's breaks when this lock leaned on it
   Taken taken_ = Taken::NoneNeeded;
+  int unwritable_ = 0;
   Use use_ = Use::Read;
   std::filesystem::path folder_;
 };
@@ -139,6 +143,22 @@ bool writes_folder(const std::filesystem::path& folder);
 // Whether this thread holds the write lock of any folder now: a change is under
 // way, and no question may wait for the user before it ends.
 bool writes_any_folder();
+// Whether another program (or another thread of this one) holds the write
+// lock of `folder` now: a change of it is under way there. A look only: no
+// lock is taken and no lock file made.
+bool written_elsewhere(const std::filesystem::path& folder);
+
+// While it lives, this thread writes a file that is no part of any change of
+// its folder (a set file put into the user's folder of it, which may happen to
+// be one whose other files change together); the tests' guard of writes
+// (folder_lock_testing::check_write) leaves its writes alone.
+class NoFolderChange {
+public:
+  NoFolderChange();
+  ~NoFolderChange();
+  NoFolderChange(const NoFolderChange&) = delete;
+  NoFolderChange& operator=(const NoFolderChange&) = delete;
+};
 
 namespace folder_lock_testing {
 // When set, told of every box shown (show_box) while this thread holds a
@@ -166,7 +186,7 @@ extern std::function<bool(const std::string& what)> unlocked_write;
 int check_write(io_testing::Step step, const std::filesystem::path& file);
 // While it lives, this thread plays someone outside the programs (a user who
 // copies files, another computer, an earlier version): its writes are not
-// checked.
+// checked. Tests only.
 class OutsideWrites {
 public:
   OutsideWrites();

@@ -164,7 +164,7 @@ public:
     }
     for (const IntentEntry& e : record_.entries) entries_.push_back(&e);
     step("intent");
-    if (!write_record(why)) return forget_change();
+    if (!write_record(why)) return forget_change(why);
     // The record holds the outbox file's bytes and names it from here on: its
     // copy goes, and one that cannot go now is the record's to end with it.
     if (staged_outbox_) {
@@ -184,7 +184,7 @@ public:
       step("new " + w.entry.target);
       if (!rename_file_at(dir_.fd(), w.writer->temp_path().filename().string(), w.entry.staged,
                           dir_.path() / w.entry.target))
-        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change();
+        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change(why);
       w.writer->leave();
       renamed_.push_back(&w);
     }
@@ -192,13 +192,13 @@ public:
       if (w.entry.kept.empty()) continue;
       step("keep " + w.entry.target);
       if (!second_name(dir_, w.entry.target, w.entry.kept))
-        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change();
+        return fail(why, w.entry.target, failure_text(dir_, w.entry.target, errno)) || forget_change(why);
       linked_.push_back(&w);
       // Changed by someone since it was read: not replaced.
       if (see(dir_.fd(), w.entry.kept, w.entry.old_size).hash != w.entry.old_hash)
-        return fail(why, w.entry.target, changed_text(dir_, w.entry.target)) || forget_change();
+        return fail(why, w.entry.target, changed_text(dir_, w.entry.target)) || forget_change(why);
     }
-    if (!dir_.sync()) return fail(why, "", folder_failure_text(dir_, errno)) || forget_change();
+    if (!dir_.sync()) return fail(why, "", folder_failure_text(dir_, errno)) || forget_change(why);
     return true;
   }
 
@@ -208,7 +208,7 @@ public:
   bool decide(Failure* why) {
     record_.state = ChangeState::Forward;
     step("commit");
-    return write_record(why) || forget_change();
+    return write_record(why) || forget_change(why);
   }
 
   // The new files in place, the dropped ones gone; on a failure, undone.
@@ -269,7 +269,8 @@ public:
     record_ = placed_without_delivery(std::move(record_));
     record_.outbox_left = copy_gone ? "" : outbox_name_;
     Failure ignored;
-    if (!write_record(&ignored)) remember_left_change(record_.id, LeftAs::CleanUp);
+    std::string note;
+    if (!write_record(&ignored) && !remember_left_change(record_.id, LeftAs::CleanUp, &note)) why += "\r\n" + note;
     *left_behind = why;
   }
 
@@ -317,17 +318,23 @@ private:
   // Before the commit point holds nothing has changed: the change's own files
   // go, then its record, and the set is as it was. (A record that says forward
   // without its new files goes back.) Always false.
-  bool forget_change() {
+  bool forget_change(Failure* why) {
     for (const Work* w : renamed_) remove_file_at(dir_.fd(), w->entry.staged, dir_.path());
     for (const Work* w : linked_) remove_file_at(dir_.fd(), w->entry.kept, dir_.path());
     remove_outbox_copy();
     // A record that cannot go stays for the next settling, told as this run's.
     if (written_ && !remove_copy(dir_, record_name(record_.id))) {
       remember_own_change(record_.id);
-      remember_left_change(record_.id, LeftAs::PutOff);
+      note_left(why);
     }
     written_ = false;
     return false;
+  }
+  // The change is left for the next settling, noted as this run's; a note that
+  // cannot be written is told with the failure.
+  void note_left(Failure* why) {
+    if (std::string note; !remember_left_change(record_.id, LeftAs::PutOff, &note))
+      why->text += (why->text.empty() ? "" : "\r\n") + note;
   }
   // After the commit point: the record says back first, from then on every
   // settling goes back, and the old files are put back. When the record
@@ -353,15 +360,15 @@ private:
       // by this run, not by a program that stopped.
       if (!(remove_outbox_copy() && clean_entries(dir_, entries_) && remove_copy(dir_, record_name(record_.id)))) {
         remember_own_change(record_.id);
-        remember_left_change(record_.id, LeftAs::PutOff);
+        note_left(why);
       }
       written_ = false;
       return false;
     }
     written_ = false;
     remember_own_change(record_.id);
-    remember_left_change(record_.id, LeftAs::PutOff);
     why->text += "\r\n" + reason.text;
+    note_left(why);
     if (!state) return false;
     state->pending = true;
     state->forward = !said_back;

@@ -2440,8 +2440,7 @@ TEST_F(KilledSaveAcrossFolders, AnIoErrorAtAnyCallOfKaydetIsToldAsTheFilesStand)
 
   const std::string set_name = ikili.filename().string();
   const std::string none_changed = "\r\n\r\nSetin dosyalarından hiçbiri değiştirilmedi.";
-  const std::string unsynced = set_name + " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
-                                          "yeniden kaydediniz.";
+  const std::string unsynced = set_name + " yazıldı, ancak diske geçtiği doğrulanamadı; seti yeniden kaydediniz.";
   const std::string left_behind = "\r\nKaydetme tamamlandı, ancak kaydetmenin veri klasöründe bıraktığı gizli "
                                   "dosyaların bazıları kaldırılamadı; programın ya da bir setin bir sonraki "
                                   "açılışında kaldırılacak.";

@@ -458,16 +458,16 @@ TEST_F(SetSaveTexts, OneQuestionNamesEveryFileAnotherProgramChanged) {
   };
   script->answer(MsgAnswer::Yes);  // the formulas
   EXPECT_FALSE(mm().FILESAVE());
-  EXPECT_EQ(asked, std::vector<std::string>{"IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, açıldıktan sonra başka bir "
-                                            "programca değiştirildi!\r\n\r\nDeğişikliklerinizi onların üzerine "
-                                            "kaydetmek istiyor musunuz?"});
+  EXPECT_EQ(asked, std::vector<std::string>{"IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, bu program onlara son "
+                                            "baktığından beri başka bir programca değiştirildi!\r\n\r\n"
+                                            "Değişikliklerinizi onların üzerine kaydetmek istiyor musunuz?"});
   EXPECT_EQ(on_disk(), before);
   mm().hooks.overwrite_changed = nullptr;
   script->clear();
   script->answer(MsgAnswer::Yes);  // the formulas
   EXPECT_FALSE(mm().FILESAVE());
-  EXPECT_EQ(error_box(), std::string("IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, açıldıktan sonra başka bir programca "
-                                     "değiştirildi; kaydedilmedi.") + kNoneChanged);
+  EXPECT_EQ(error_box(), std::string("IKILI.QEN, BR1.QXD ve BR3.QXD dosyaları, bu program onlara son baktığından "
+                                     "beri başka bir programca değiştirildi; kaydedilmedi.") + kNoneChanged);
   EXPECT_EQ(on_disk(), before);
   script->clear();
   script->answer({MsgAnswer::No, MsgAnswer::No});

@@ -288,7 +288,8 @@ TEST_F(SingleMixTest, SaveOverAnotherProgramsSaveOfTheSameFormulaAsksFirst) {
   EXPECT_FALSE(sm().KAYDET());
   EXPECT_EQ(saved_price(file), 66.0);
   EXPECT_EQ(script->texts(),
-            std::vector<std::string>{"ORNEK.QXD dosyası, açıldıktan sonra başka bir programca değiştirildi; kaydedilmedi."});
+            std::vector<std::string>{"ORNEK.QXD dosyası, bu program ona son baktığından beri başka bir programca "
+                                     "değiştirildi; kaydedilmedi."});
 }
 
 TEST_F(SingleMixTest, OpeningASecondFileAsksAboutTheFirst) {

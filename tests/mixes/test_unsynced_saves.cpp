@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "multi_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "support/io_fault.h"
 #include "support/test_env.h"
@@ -23,8 +24,10 @@ class UnsyncedSave : public MultiMixTest {
 protected:
   void TearDown() override {
     io_testing::fault = nullptr;
+    atomic_file_testing::removable_disk = on_own_disk;
     MultiMixTest::TearDown();
   }
+  const std::function<bool(const fs::path&)> on_own_disk = atomic_file_testing::removable_disk;
 
   // IKILI.QEN of the three formulas in the data folder (made once, then put
   // back as it was made), opened, with BR-1's amount changed: only the set's
@@ -59,8 +62,10 @@ protected:
 // Each save with the sync of every folder failing after its file was put in
 // place: the file holds the save, the command goes through, and the one box
 // says that the file was written but not known to be on disk, naming the
-// folder, the reason and the file, and what to do.
+// folder, the reason and the file, and what to do: on a disk that can be
+// pulled out (here the data folder's), to save again before it is.
 TEST_F(UnsyncedSave, EverySaveOfOneFileWarnsWhenItsFolderCannotBeSynced) {
+  atomic_file_testing::removable_disk = [this](const fs::path& f) { return f == data_folder(); };
   struct Case {
     const char* what;
     std::function<void()> prepare;
@@ -145,6 +150,7 @@ TEST_F(UnsyncedSave, EverySaveOfOneFileWarnsWhenItsFolderCannotBeSynced) {
 // still it warns again and the document stays marked, once the sync holds the
 // document is saved. A set closed by the save is opened first, as its warning
 // says; a formula whose save on closing was not confirmed stays open, marked.
+// On the home's own disk no disk is said to be pulled out.
 TEST_F(UnsyncedSave, TheSaveItAdvisesWritesAndSyncsAgain) {
   const fs::path away = test::fresh_dir("disari");
   const fs::path ikili = data_folder() / "IKILI.QEN";
@@ -215,7 +221,7 @@ TEST_F(UnsyncedSave, TheSaveItAdvisesWritesAndSyncsAgain) {
     SCOPED_TRACE(c.what);
     c.prepare();
     const std::string warning = c.folder.string() + ": " + os_error_text(EIO) + "\r\n" + c.file +
-                                " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce " + c.advice;
+                                " yazıldı, ancak diske geçtiği doğrulanamadı; " + c.advice;
     int synced = 0;
     const auto sync_fails = [&](io_testing::Step s, const fs::path& p) {
       std::error_code ec;
@@ -239,8 +245,7 @@ TEST_F(UnsyncedSave, TheSaveItAdvisesWritesAndSyncsAgain) {
     EXPECT_GT(synced, 0) << "the advised save syncs the folder again";
     const std::string again = std::string(c.advice) == "seti açıp yeniden kaydediniz."
                                   ? c.folder.string() + ": " + os_error_text(EIO) + "\r\n" + c.file +
-                                        " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
-                                        "yeniden kaydediniz."
+                                        " yazıldı, ancak diske geçtiği doğrulanamadı; seti yeniden kaydediniz."
                                   : warning;
     EXPECT_EQ(warnings(), std::vector<std::string>{again});
     EXPECT_TRUE(mm().loaded() ? set_marked() : formula_marked()) << "still marked";

@@ -252,3 +252,91 @@ TEST(AtomicFile, ReleasedDescriptorIsTheNewFile) {
 
 } // namespace
 } // namespace zeva
+
+namespace zeva {
+namespace {
+
+// Whether a folder lies on a disk the user may pull out, from a mount table
+// and a sysfs tree made for the case: the kernel's removable flag (of the
+// disk, for a partition), a bus of plugged devices on the device's path, or
+// a mount under /media, /run/media or /mnt; never the disks built in.
+TEST(AtomicFile, ADiskIsRemovableAsLinuxTellsIt) {
+  const fs::path sys = test::fresh_dir("sys");
+  // A device of the tree: its node under devices/, linked from dev/block as the kernel links it.
+  const auto device = [&](const std::string& number, const std::string& node, const char* removable) {
+    fs::create_directories(sys / "devices" / node);
+    if (removable) std::ofstream(sys / "devices" / node / "removable") << removable;
+    fs::create_directories(sys / "dev" / "block");
+    fs::create_directory_symlink(fs::path("../../devices") / node, sys / "dev" / "block" / number);
+  };
+  device("8:0", "pci0000:00/0000:00:17.0/ata1/host0/block/sda", "0\n");
+  device("8:2", "pci0000:00/0000:00:17.0/ata1/host0/block/sda/sda2", nullptr);
+  device("259:1", "pci0000:00/0000:00:1d.0/nvme/nvme0/nvme0n1/nvme0n1p1", nullptr);
+  device("8:16", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/block/sdb", "0\n");  // a disk on USB
+  device("8:17", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host4/block/sdb/sdb1", nullptr);
+  device("8:32", "pci0000:00/0000:00:17.0/ata2/host1/block/sdc", "1\n");  // a drive of removable media
+  device("8:33", "pci0000:00/0000:00:17.0/ata2/host1/block/sdc/sdc1", nullptr);
+  device("179:0", "platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0", "0\n");  // a memory card
+  std::ofstream(sys / "devices/platform/mmc_host/mmc0/mmc0:0001/type") << "SD\n";
+  fs::create_directory_symlink("../../../mmc0:0001", sys / "devices/platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0/device");
+  device("179:1", "platform/mmc_host/mmc0/mmc0:0001/block/mmcblk0/mmcblk0p1", nullptr);
+  device("179:8", "platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1", "0\n");  // the built-in eMMC
+  std::ofstream(sys / "devices/platform/mmc_host/mmc1/mmc1:0001/type") << "MMC\n";
+  fs::create_directory_symlink("../../../mmc1:0001", sys / "devices/platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1/device");
+  device("179:9", "platform/mmc_host/mmc1/mmc1:0001/block/mmcblk1/mmcblk1p1", nullptr);
+  const std::string mounts =
+      "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+      "30 22 259:1 / /home rw,relatime shared:2 - ext4 /dev/nvme0n1p1 rw\n"
+      "31 22 0:35 / /tmp rw shared:3 - tmpfs tmpfs rw\n"
+      "40 22 8:17 / /run/media/ayse/YEDEK\\040DISK rw shared:4 - vfat /dev/sdb1 rw\n"
+      "41 22 8:17 / /srv/usb rw shared:5 - vfat /dev/sdb1 rw\n"
+      "42 22 8:33 / /srv/kart rw shared:6 - vfat /dev/sdc1 rw\n"
+      "43 22 179:1 / /srv/sd rw shared:7 - vfat /dev/mmcblk0p1 rw\n"
+      "44 22 8:2 /srv/ortak /mnt/ortak rw shared:8 - ext4 /dev/sda2 rw\n"
+      "46 22 179:9 / /srv/emmc rw shared:10 - ext4 /dev/mmcblk1p1 rw\n"
+      "45 30 8:2 / /home/ayse/disk rw shared:9 - ext4 /dev/sda2 rw\n";
+  const struct {
+    const char* folder;
+    bool removable;
+  } cases[] = {
+      {"/home/ayse/Belgeler/ZEVA_Tuvo12 Veriler/Data", false},  // the home's own disk
+      {"/var/lib/zeva", false},
+      {"/tmp/zeva", false},
+      {"/run/media/ayse/YEDEK DISK/Setler", true},
+      {"/run/media/ayse/YEDEK", false},  // no mount of that name: the root disk
+      {"/srv/usb/Setler", true},
+      {"/srv/kart", true},
+      {"/srv/sd/Setler", true},
+      {"/srv/emmc/Setler", false},
+      {"/mnt/ortak/Setler", true},
+      {"/home/ayse/disk/Setler", false},
+      {"/home/ayse/diskler", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(on_removable_disk(c.folder, mounts, sys), c.removable);
+  }
+  EXPECT_FALSE(on_removable_disk("/srv/usb", "", sys)) << "no mount table: nothing known";
+}
+
+// A file written whose folder could not be synced: the advice to save again
+// before the disk is pulled only where there is a disk to pull out, as the
+// look at the folder says now; closed, "… açıp yeniden kaydediniz.".
+TEST(AtomicFile, TheUnsyncedWarningAdvisesOfTheDiskOnlyWhereItCanBePulledOut) {
+  const fs::path folder = "/srv/Setler";
+  bool removable = false;
+  const auto before = atomic_file_testing::removable_disk;
+  atomic_file_testing::removable_disk = [&](const fs::path& f) { return f == folder && removable; };
+  const std::string head = folder.string() + ": " + os_error_text(EIO) + "\r\nMILL.QEN yazıldı, ancak diske geçtiği doğrulanamadı; ";
+  EXPECT_EQ(unsynced_text(folder, "MILL.QEN", EIO), head + "seti yeniden kaydediniz.");
+  EXPECT_EQ(unsynced_after_close(unsynced_text(folder, "MILL.QEN", EIO)), head + "seti açıp yeniden kaydediniz.");
+  removable = true;
+  EXPECT_EQ(unsynced_text(folder, "MILL.QEN", EIO, SavedWhole::Formula),
+            head + "diski çıkarmadan önce formülü yeniden kaydediniz.");
+  EXPECT_EQ(unsynced_after_close(unsynced_text(folder, "MILL.QEN", EIO, SavedWhole::ReferenceMatrix)),
+            head + "diski çıkarmadan önce referans matrisi açıp yeniden kaydediniz.");
+  atomic_file_testing::removable_disk = before;
+}
+
+} // namespace
+} // namespace zeva

@@ -6,10 +6,17 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,16 +285,21 @@ TEST(FolderLock, ABoxShownUnderAWriteLockFailsTheTest) {
   show_box(box_request(nullptr, "Uyarı...", "Kaydedilsin mi?", MsgIcon::Question, MsgButtons::YesNo));
 }
 
+// The one order is the order of the paths: a folder before its subfolders
+// (Veriler before Veriler/Data), whatever order the folders are named in.
 TEST(FolderLock, SeveralFoldersAreTakenInTheOrderOfTheirPaths) {
-  const fs::path a = test::fresh_dir("a"), b = test::fresh_dir("b");
+  const fs::path root = test::fresh_dir("sira");
+  const fs::path arsiv = root / "Arsiv", veriler = root / "Veriler", data = root / "Veriler" / "Data",
+                 yedek = root / "Yedek";
+  for (const fs::path& f : {arsiv, data, yedek}) fs::create_directories(f);
   std::vector<std::string> order;
   folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
   std::vector<FolderLock> locks;
   std::string why;
-  ASSERT_TRUE(take_folder_locks(locks, {b, a}, Use::Write, &why)) << why;
+  ASSERT_TRUE(take_folder_locks(locks, {yedek, data, arsiv, veriler}, Use::Write, &why)) << why;
   folder_lock_testing::step = {};
-  const bool a_first = FolderLock::before(a, b);
-  EXPECT_EQ(order, (std::vector<std::string>{"write " + (a_first ? a : b).string(), "write " + (a_first ? b : a).string()}));
+  EXPECT_EQ(order, (std::vector<std::string>{"write " + arsiv.string(), "write " + veriler.string(),
+                                             "write " + data.string(), "write " + yedek.string()}));
 
   // Each for its own use; a folder named for reading and for writing is
   // taken for writing first, and its read leans on that: no lock of it has to
@@ -295,14 +307,236 @@ TEST(FolderLock, SeveralFoldersAreTakenInTheOrderOfTheirPaths) {
   locks.clear();
   order.clear();
   folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
-  ASSERT_TRUE(take_folder_locks(locks, {{b, Use::Read}, {a, Use::Read}, {a, Use::Write}}, &why)) << why;
+  ASSERT_TRUE(take_folder_locks(locks, {{data, Use::Read}, {veriler, Use::Read}, {veriler, Use::Write}}, &why)) << why;
   folder_lock_testing::step = {};
-  const std::string take_a = "write " + a.string(), take_b = "read " + b.string();
-  EXPECT_EQ(order, (a_first ? std::vector<std::string>{take_a, take_b} : std::vector<std::string>{take_b, take_a}));
-  EXPECT_TRUE(writes_folder(a));
-  EXPECT_FALSE(writes_folder(b));
-  EXPECT_TRUE(other_thread_takes(b, Use::Read));
-  EXPECT_FALSE(other_thread_takes(a, Use::Read));
+  EXPECT_EQ(order, (std::vector<std::string>{"write " + veriler.string(), "read " + data.string()}));
+  EXPECT_TRUE(writes_folder(veriler));
+  EXPECT_FALSE(writes_folder(data));
+  EXPECT_TRUE(other_thread_takes(data, Use::Read));
+  EXPECT_FALSE(other_thread_takes(veriler, Use::Read));
+}
+
+// A folder on a read-only disk needs no lock and holds none; a folder whose
+// lock is taken holds it.
+TEST(FolderLock, HeldOnlyWhereALockIsHeld) {
+  const fs::path dir = test::fresh_dir("data");
+  folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+    return opening && lock == FolderLock::lock_file_of(dir) ? EROFS : 0;
+  };
+  FolderLock lock;
+  std::string why;
+  EXPECT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+  folder_lock_testing::fault = {};
+  EXPECT_EQ(lock.taken(), FolderLock::Taken::NoneNeeded);
+  EXPECT_FALSE(lock.held());
+  EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir)));
+  ASSERT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+  EXPECT_EQ(lock.taken(), FolderLock::Taken::Held);
+  EXPECT_TRUE(lock.held());
+}
+
+// A look at whether another program changes a folder (a table of it found in
+// use): its write lock held by another program (or thread) is; its read lock,
+// or this thread's own write lock, is not; and a look makes no lock file.
+TEST(FolderLock, ALookSeesAnotherProgramsChangeOfAFolder) {
+  const fs::path dir = test::fresh_dir("farm");
+  EXPECT_FALSE(written_elsewhere(dir));
+  EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir))) << "a look makes no lock file";
+  {
+    const auto other = holding(dir, Use::Write);
+    EXPECT_TRUE(written_elsewhere(dir));
+    EXPECT_TRUE(other->let_go());
+  }
+  {
+    const auto other = holding(dir, Use::Read);
+    EXPECT_FALSE(written_elsewhere(dir));
+    EXPECT_TRUE(other->let_go());
+  }
+  FolderLock ours;
+  std::string why;
+  ASSERT_TRUE(ours.take(dir, Use::Write, &why)) << why;
+  EXPECT_FALSE(written_elsewhere(dir)) << "this program's own change";
+}
+
+// Another user on the same computer (the tests run as root in CI: a child
+// that becomes the unprivileged user nobody). Its folders must be reachable:
+// the private home is made passable to others while the value lives.
+constexpr uid_t kNobody = 65534;
+
+bool as_root() { return ::geteuid() == 0; }
+
+class PassableHome {
+public:
+  PassableHome() {
+    fs::create_directories(test::home_dir() / "work");
+    for (const fs::path& f : {test::home_dir(), test::home_dir() / "work"})
+      fs::permissions(f, fs::perms::others_exec, fs::perm_options::add);
+  }
+  ~PassableHome() { fs::permissions(test::home_dir(), fs::perms::others_exec, fs::perm_options::remove); }
+  PassableHome(const PassableHome&) = delete;
+  PassableHome& operator=(const PassableHome&) = delete;
+};
+
+bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
+
+// `work` run by another user's program; what it says, or nullopt when it could
+// not be run or did not end within a generous deadline.
+std::optional<std::string> said_by_nobody(const std::function<std::string()>& work) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    const std::string said = become_nobody() ? work() : "?";
+    const bool written = ::write(out[1], said.data(), said.size()) == ssize_t(said.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string said;
+  int status = 0;
+  const bool ended = test::wait_until([&] {
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+    return ::waitpid(pid, &status, WNOHANG) == pid;
+  }, std::chrono::seconds(30));
+  ::close(out[0]);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ADD_FAILURE() << "another user's program did not end";
+    return std::nullopt;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional(said) : std::nullopt;
+}
+
+// How a take of the folder's write lock ended, with its words.
+std::string take_told(const fs::path& folder) {
+  FolderLock lock;
+  std::string why;
+  const bool taken = lock.take(folder, Use::Write, &why);
+  const char* how[] = {"held", "none needed", "busy", "cannot lock"};
+  return std::string(taken ? "taken, " : "refused, ") + how[int(lock.taken())] + (lock.held() ? ", held" : "") +
+         (why.empty() ? "" : ": " + why);
+}
+
+mode_t lock_mode(const fs::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A lock file made by one user's program now is lockable by every user who
+// may write the folder, whatever the umask: another user's change waits for
+// the held folder, then goes on.
+TEST(FolderLock, AnotherUsersChangeWaitsForTheHeldFolderThenGoesOn) {
+  const PassableHome passable;
+  const fs::path dir = test::fresh_dir("ortak");
+  fs::permissions(dir, fs::perms::all);  // a folder the users share
+  const mode_t mask = ::umask(022);
+  // Forked before this program takes any lock (a child shares its parent's).
+  OtherProgram other(OtherProgram::Job{[dir] {
+                                         set_save_wait_notice([](bool waiting) {
+                                           if (waiting) OtherProgram::step("waiting");
+                                         });
+                                         const std::string told = take_told(dir);
+                                         if (told != "taken, held, held") std::fprintf(stderr, "%s\n", told.c_str());
+                                         return told == "taken, held, held";
+                                       },
+                                       "waiting", [] {
+                                         if (as_root() && !become_nobody()) ::_exit(7);
+                                       }});
+  ASSERT_TRUE(other.there());
+  FolderLock ours;
+  std::string why;
+  ASSERT_TRUE(ours.take(dir, Use::Write, &why)) << why;
+  ::umask(mask);
+  EXPECT_EQ(lock_mode(FolderLock::lock_file_of(dir)), 0666u) << "made under the umask 022";
+  if (!as_root()) {
+    ours.release();
+    EXPECT_TRUE(other.let_go());
+    GTEST_SKIP() << "not root: no other user's program can be run, only the lock file's mode is checked";
+  }
+  EXPECT_TRUE(other.begin()) << "the other user's change waits for the held folder";
+  ours.release();
+  EXPECT_TRUE(other.let_go()) << "and then goes on, the lock held";
+}
+
+// A lock file that this user cannot open for writing, in a folder it can
+// write: an earlier run's file of another user (0644), or this user's own
+// file made read-only. The folder is refused as one that cannot be locked,
+// saying why and what to do, and the lock file stays as it is.
+TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
+  const PassableHome passable;
+  struct Case {
+    const char* what;
+    uid_t owner;  // as root
+    mode_t mode;
+    std::string whose;
+  };
+  const std::vector<Case> cases = {
+      {"an earlier run's lock file of another user", 0, 0644, "başka bir kullanıcının, izinleri 0644"},
+      {"this user's own lock file, made read-only", kNobody, 0444, "izinleri 0444"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test::fresh_dir("ortak");
+    fs::permissions(dir, fs::perms::all);
+    const fs::path lock_file = FolderLock::lock_file_of(dir);
+    {
+      const folder_lock_testing::OutsideWrites earlier;
+      ASSERT_TRUE(write_file_atomically(lock_file, ""));
+    }
+    const std::string words = "refused, cannot lock: " + dir.string() + " klasörü kilitlenemedi: gizli kilit dosyası " +
+                              lock_file.string() + " (" + c.whose +
+                              ") bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü "
+                              "kullanan programlar kapalıyken kilit dosyasını siliniz (ya da herkesin yazabileceği "
+                              "hale getiriniz) ve yeniden deneyiniz.";
+    if (as_root()) {
+      ASSERT_EQ(::chown(lock_file.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(lock_file.c_str(), c.mode), 0);
+      EXPECT_EQ(said_by_nobody([&] { return take_told(dir); }), words);
+    } else if (c.owner == kNobody) {
+      ASSERT_EQ(::chmod(lock_file.c_str(), c.mode), 0);
+      EXPECT_EQ(take_told(dir), words);
+    } else {
+      std::printf("[  SKIPPED ] %s: not root, so no file of another user can be made\n", c.what);
+      continue;
+    }
+    EXPECT_EQ(lock_mode(lock_file), c.mode) << "left as it was";
+  }
+}
+
+// A lock file that cannot be opened for writing a moment after it appeared
+// (another user's program made it and has not yet opened it to every user) is
+// tried again, not refused at once.
+TEST(FolderLock, ALockFileUnopenableForAMomentIsTriedAgain) {
+  const fs::path dir = test::fresh_dir("ortak");
+  const test::ShortWaits waits(5000);
+  int refusals = 1;
+  folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+    return opening && lock == FolderLock::lock_file_of(dir) && refusals-- > 0 ? EACCES : 0;
+  };
+  EXPECT_EQ(take_told(dir), "taken, held, held");
+  folder_lock_testing::fault = {};
+  EXPECT_LT(refusals, 0) << "tried again";
+}
+
+// A folder this user cannot write needs no lock: no change of this
+// program's can be made there, and none is refused for it.
+TEST(FolderLock, AFolderThisUserCannotWriteNeedsNoLock) {
+  const PassableHome passable;
+  const fs::path dir = test::fresh_dir("baskasinin");
+  const std::string none = "taken, none needed";
+  if (as_root()) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    EXPECT_EQ(said_by_nobody([&] { return take_told(dir); }), none);
+  } else {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    EXPECT_EQ(take_told(dir), none);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  }
+  EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir)));
 }
 
 } // namespace

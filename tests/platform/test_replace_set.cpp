@@ -1313,8 +1313,7 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     EXPECT_EQ(f.state(), "new") << "written, and the record ends";
     ASSERT_EQ(told.settled.size(), 1u);
     EXPECT_EQ(told.settled[0].warning, f.sets.string() + ": " + os_error_text(EIO) + "\r\n" + kSet +
-                                           " yazıldı, ancak diske geçtiği doğrulanamadı; diski çıkarmadan önce seti "
-                                           "yeniden kaydediniz.");
+                                           " yazıldı, ancak diske geçtiği doğrulanamadı; seti yeniden kaydediniz.");
   }
 }
 

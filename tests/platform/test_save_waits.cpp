@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "platform/replace_set.h"
 #include "support/allowance.h"
 #include "support/killed_child.h"
@@ -141,6 +143,34 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
     EXPECT_EQ(held_elsewhere(files[2]), HeldElsewhere::Saving);
     EXPECT_EQ(held_elsewhere_text(files[2], HeldElsewhere::Saving),
               "BR3.QXD dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
+  }
+  {
+    // No holder behind a lock file (none there, or one nobody holds), and
+    // another program's change of the file's folder (the maintenance program's
+    // saves hold the live tables so): its save. Its read of the folder is none.
+    const fs::path folder = files[3].parent_path();
+    for (const bool lock_file : {false, true})
+    for (const FolderLock::Use use : {FolderLock::Use::Write, FolderLock::Use::Read}) {
+      SCOPED_TRACE(lock_file ? "a lock file nobody holds" : "no lock file");
+      if (lock_file) std::ofstream(FileGuard::lock_file_of(files[3]));
+      test::OtherProgram other(test::OtherProgram::Job{[folder, use] {
+                                                         FolderLock lock;
+                                                         std::string why;
+                                                         if (!lock.take(folder, use, &why)) return false;
+                                                         test::OtherProgram::step("held");
+                                                         return true;
+                                                       },
+                                                       "held"});
+      ASSERT_TRUE(other.there());
+      ASSERT_TRUE(other.begin());
+      EXPECT_EQ(fs::exists(FileGuard::lock_file_of(files[3])), lock_file) << "a look makes no lock file";
+      EXPECT_EQ(held_elsewhere(files[3]), use == FolderLock::Use::Write ? HeldElsewhere::Saving : HeldElsewhere::No);
+      EXPECT_TRUE(other.let_go());
+    }
+    FolderLock own;
+    std::string why;
+    ASSERT_TRUE(own.take(folder, FolderLock::Use::Write, &why)) << why;
+    EXPECT_EQ(held_elsewhere(files[3]), HeldElsewhere::No) << "this program's change";
   }
   EXPECT_TRUE(told.empty()) << "a look waits for nothing";
 }

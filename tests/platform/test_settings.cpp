@@ -1,6 +1,12 @@
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -141,19 +147,59 @@ TEST_F(Settings, TwoProgramsNotingChangesLeftAtOnceKeepBothNotes) {
   EXPECT_EQ(read_setting("QENpath"), "/keep");
 }
 
+// `work` on a thread of its own, waited for within a generous deadline: a wait
+// for the settings file's lock that never ends fails the test, not hangs it.
+// `let_go` frees the lock before the thread is waited for again. Whether it
+// ended within the deadline.
+bool ends_in_time(const std::function<void()>& work, const std::function<void()>& let_go) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([work, done] {
+    work();
+    *done = true;
+  });
+  const bool ended = zeva::test::wait_until([&] { return done->load(); }, std::chrono::seconds(30));
+  let_go();
+  if (zeva::test::wait_until([&] { return done->load(); }, std::chrono::seconds(30))) thread.join();
+  else thread.detach();  // lost: the test has failed already
+  return ended;
+}
+
 // A program that holds the settings file's lock and does not let go is waited
-// for a few seconds, not for ever: the write is refused and says why, the file
-// as it was; once the lock is free the write goes through.
+// for a few seconds, not for ever: a write is refused and says why, the file
+// as it was, and so is a note of a change left (QENleft), with the words its
+// caller tells; once the lock is free the write goes through.
 TEST_F(Settings, AWriteWaitsForAnotherProgramsLockForAWhileOnly) {
   ASSERT_TRUE(write_setting("QENpath", "/keep"));
-  const int held = ::open((settings_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  std::string why;
-  EXPECT_FALSE(write_setting("QENpath", "/new", &why));
-  EXPECT_EQ(why, settings_file().string() + ": ayar dosyasını başka bir program yazıyor; yazılamadı");
+  const std::string held_words = settings_file().string() + ": ayar dosyasını başka bir program yazıyor; yazılamadı";
+  struct Case {
+    const char* what;
+    std::function<bool(std::string* why)> write;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"a setting", [](std::string* why) { return write_setting("QENpath", "/new", why); }, held_words},
+      {"a note of a change left", [](std::string* why) { return remember_left_change("abc", LeftAs::PutOff, why); },
+       "Yarıda kalan işlemin bu çalışmada bırakıldığı ayar dosyasına yazılamadı (" + held_words +
+           "); programın bir sonraki açılışı bu işlemi, ortasında kapanan bir programın işlemi gibi bildirebilir."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int held = ::open((settings_file().string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto why = std::make_shared<std::string>();
+    auto written = std::make_shared<bool>(true);
+    const auto let_go = [&] {
+      if (held >= 0) ::close(std::exchange(held, -1));
+    };
+    EXPECT_TRUE(ends_in_time([write = c.write, why, written] { *written = write(why.get()); }, let_go))
+        << "the write waited for the settings file's lock as long as it was held";
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(*why, c.words);
+    let_go();
+  }
   EXPECT_EQ(read_setting("QENpath"), "/keep");
-  ::close(held);
+  EXPECT_EQ(left_change("abc"), LeftAs::Unknown);
   EXPECT_TRUE(write_setting("QENpath", "/new"));
   EXPECT_EQ(read_setting("QENpath"), "/new");
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "platform/session.h"
@@ -58,6 +59,9 @@ void fresh_session_per_test() {
     if (::testing::UnitTest::GetInstance()->current_test_info())
       ADD_FAILURE() << "a box shown while a folder's write lock is held: " << box;
   };
+  // The tests' folders lie on no disk the user may pull out, whatever disk
+  // the machine gives them (a test of a removable disk says so itself).
+  atomic_file_testing::removable_disk = [](const fs::path&) { return false; };
   // No file of a folder whose files change together is written outside a
   // change of it: such a write fails at once, and fails the running test.
   io_testing::guard = folder_lock_testing::check_write;
