@@ -2,7 +2,7 @@
 // nutrients: opening the window (matrix read through the ciphering server
 // behind the wait notice, grid set up and painted), a column arithmetic over
 // every row, and a save (a complete ciphered copy written beside the old
-// table and renamed over it). Plain timed driver on the offscreen platform;
+// table and put in place as a table set). Plain timed driver on the offscreen platform;
 // prints its figures.
 #include <QApplication>
 #include <algorithm>
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   std::printf("open (read behind the wait notice, grid painted): median %7.1f ms, max %7.1f ms\n", median(open_ms),
               *std::max_element(open_ms.begin(), open_ms.end()));
   std::printf("column arithmetic over every row:               median %7.1f ms\n", median(math_ms));
-  std::printf("save (complete ciphered copy, renamed over):     median %7.1f ms, max %7.1f ms\n", median(save_ms),
+  std::printf("save (complete ciphered copy, put in place):     median %7.1f ms, max %7.1f ms\n", median(save_ms),
               *std::max_element(save_ms.begin(), save_ms.end()));
   std::printf("wait notices shown: %d of %d opens\n", notices.shown, kRuns);
   std::filesystem::remove_all(dir);

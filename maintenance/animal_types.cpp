@@ -7,6 +7,7 @@
 #include "maintenance/table_set.h"
 #include "platform/folders.h"
 #include "shared_tables/openers.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva::maint {
 
@@ -56,36 +57,39 @@ void shift_flags_for_delete(std::vector<FlagRow>& flags, std::size_t position, s
 
 bool AnimalTypeList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
-  read_.remember(folder_, {kAnimalTypeTable, kFlagTable});
   const fs::path file = folder_ / kAnimalTypeTable;
   if (!file_exists(file) &&
       !make_missing_farm_table(file, "Hayvan türü kod veritabanı oluşturulamadı...",
                                [&] { return create_with_first_row(file, animal_type_structure()); }, failure))
     return false;
-  if (!read_farm_table(
-          file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }, failure))
+  // The flags read later are those remembered with the types: one version.
+  if (!read_.read(folder_, [&](Notice* f) {
+        return read_farm_table(
+            file, [this](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &rows_, e); }, f);
+      }, failure))
     return false;
   flags_.clear();
   flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
-  read_.remember_created();
   return true;
 }
 
 void AnimalTypeList::assign(fs::path folder, std::vector<AnimalTypeRow> rows) {
   folder_ = std::move(folder);
-  read_ = {};
+  read_.remember(folder_);
   rows_ = std::move(rows);
   flags_.clear();
   flags_loaded_ = changed_ = shifted_ = blank_rows_ = false;
 }
 
-// The flag rows are read the first time a type comes or goes, and kept.
+// The flag rows are read the first time a type comes or goes, and kept: as the
+// flag table was when the types were read, whatever was saved since.
 bool AnimalTypeList::load_flags() {
   if (flags_loaded_) return true;
   flags_failure_ = {};
-  flags_loaded_ = read_farm_table(
-      folder_ / kFlagTable, [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); },
-      &flags_failure_);
+  const std::unique_ptr<DbfTable> t = read_.open_as_read(kFlagTable, &flags_failure_);
+  std::string why;
+  if (t && !read_flag_rows(*t, &flags_, &why)) flags_failure_ = open_failure_notice(kFlagTable, why);
+  flags_loaded_ = t && flags_failure_.empty();
   return flags_loaded_;
 }
 
@@ -152,23 +156,23 @@ void AnimalTypeList::drop_blank_rows() {
 
 bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite, const NoticeFn& told) {
   std::string why;
-  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](const std::function<bool()>& unchanged) {
-    TableSet set(TableSet::Folder::AsSettled);
-    set.set_kind("save");
-    DbfTable* types = set.hold(folder_ / kAnimalTypeTable, &why);
-    DbfTable* flags = types && shifted_ ? set.hold(folder_ / kFlagTable, &why) : nullptr;
+  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](GroupSave& save) {
+    DbfTable* types = save.hold(kAnimalTypeTable, &why);
+    DbfTable* flags = types && shifted_ ? save.hold(kFlagTable, &why) : nullptr;
     if (!types || (shifted_ && !flags)) return false;
-    if (!unchanged()) return false;
-    return set.build(folder_ / kAnimalTypeTable, types->structure(),
-                     [&](DbfTable& t, std::string* w) { return write_animal_type_rows(t, rows_, w); }, &why) &&
-           (!shifted_ || set.build(folder_ / kFlagTable, flags->structure(),
-                                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) &&
-           set.commit(&why);
+    if (!save.unchanged()) return false;
+    if (!(types = save.as_read(kAnimalTypeTable, &why)) || (shifted_ && !(flags = save.as_read(kFlagTable, &why))))
+      return false;
+    return save.set().build(folder_ / kAnimalTypeTable, types->structure(),
+                            [&](DbfTable& t, std::string* w) { return write_animal_type_rows(t, rows_, w); }, &why) &&
+           (!shifted_ ||
+            save.set().build(folder_ / kFlagTable, flags->structure(),
+                             [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) &&
+           save.commit(&why);
   }, &why);
   if (over == SaveOver::Cancelled) error->clear();
-  if (over == SaveOver::Failed)
-    *error = "Hayvan türü kod tanımları kaydedilemedi!\r\n\r\n" + why +
-             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  if (over == SaveOver::Failed || over == SaveOver::Refused)
+    *error = not_saved_text("Hayvan türü kod tanımları kaydedilemedi!\r\n\r\n", over, why);
   if (over != SaveOver::Saved) return false;
   changed_ = shifted_ = false;
   return true;
@@ -178,47 +182,44 @@ bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite, 
 
 bool load_flag_editor(FlagEditorData* data, Notice* failure) {
   data->folder = folder_set().FARMFOLDER;
-  data->read.remember(data->folder, {kFlagTable});
-  std::vector<AnimalTypeRow> types;
-  if (!read_farm_table(data->folder / kAnimalTypeTable,
-                  [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }, failure))
-    return false;
-  data->type_names.clear();
-  for (const AnimalTypeRow& t : types) data->type_names.push_back(t.HTNAME);
   const fs::path file = data->folder / kFlagTable;
   if (!file_exists(file) &&
       !make_missing_farm_table(file, "Hayvan türü BM özellik veritabanı oluşturulamadı...",
                                [&] { return create_with_first_row(file, flag_structure(12)); }, failure))
     return false;
-  data->read.remember_created();
-  if (!read_farm_table(
-          file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }, failure))
-    return false;
-  if (!data->rows.empty()) return true;
-  std::vector<NutrientRow> nutrients;
-  if (!read_farm_table(data->folder / kNutrientTable,
-                  [&](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &nutrients, e); }, failure))
-    return false;
-  for (const NutrientRow& n : nutrients) data->rows.push_back({n.KOD, n.NAME, n.ABRRE, {}});
-  return true;
+  // The type names and the flags of one version.
+  return data->read.read(data->folder, [&](Notice* f) {
+    std::vector<AnimalTypeRow> types;
+    if (!read_farm_table(data->folder / kAnimalTypeTable,
+                         [&](DbfTable& t, std::string* e) { return read_animal_type_rows(t, &types, e); }, f))
+      return false;
+    data->type_names.clear();
+    for (const AnimalTypeRow& t : types) data->type_names.push_back(t.HTNAME);
+    if (!read_farm_table(file, [&](DbfTable& t, std::string* e) { return read_flag_rows(t, &data->rows, e); }, f))
+      return false;
+    if (!data->rows.empty()) return true;
+    std::vector<NutrientRow> nutrients;
+    if (!read_farm_table(data->folder / kNutrientTable,
+                         [&](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &nutrients, e); }, f))
+      return false;
+    for (const NutrientRow& n : nutrients) data->rows.push_back({n.KOD, n.NAME, n.ABRRE, {}});
+    return true;
+  }, failure);
 }
 
 bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, std::string* error, TablesRead* read,
                     const OverwriteTables& overwrite, const NoticeFn& told) {
   std::string why;
-  const SaveOver over = save_over_read(read, folder, overwrite, told, [&](const std::function<bool()>& unchanged) {
-    TableSet set(TableSet::Folder::AsSettled);
-    set.set_kind("save");
-    DbfTable* live = set.hold(folder / kFlagTable, &why);
-    if (!live || !unchanged()) return false;
-    return set.build(folder / kFlagTable, live->structure(),
-                     [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
-           set.commit(&why);
+  const SaveOver over = save_over_read(read, folder, overwrite, told, [&](GroupSave& save) {
+    DbfTable* live = save.hold(kFlagTable, &why);
+    if (!live || !save.unchanged() || !(live = save.as_read(kFlagTable, &why))) return false;
+    return save.set().build(folder / kFlagTable, live->structure(),
+                            [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
+           save.commit(&why);
   }, &why);
   if (over == SaveOver::Cancelled) error->clear();
-  if (over == SaveOver::Failed)
-    *error = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n" + why +
-             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  if (over == SaveOver::Failed || over == SaveOver::Refused)
+    *error = not_saved_text("Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n", over, why);
   return over == SaveOver::Saved;
 }
 

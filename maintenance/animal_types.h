@@ -27,8 +27,11 @@ extern const char* const kTypeLimitText;  // the box when a 51st type is asked f
 class AnimalTypeList {
 public:
   // Loads the type table of the open farm, creating it with one blank row
-  // when missing. False with the opener's or creator's notice in *failure.
+  // when missing, under the farm folder's read lock, the farm's reference
+  // tables remembered with it (TablesRead::read). False with the opener's or
+  // creator's notice in *failure.
   bool load(Notice* failure);
+  // Rows as given; the farm's tables in `folder` are remembered as they stand.
   void assign(std::filesystem::path folder, std::vector<AnimalTypeRow> rows);
 
   const std::vector<AnimalTypeRow>& rows() const { return rows_; }
@@ -63,8 +66,9 @@ public:
   // with *error when anything failed: nothing is written and the list stays
   // changed. Tables another program changed since load() are saved over only
   // when `overwrite` says so, asked with nothing held: false with *error empty
-  // when the user said No, naming them when nobody was asked. `told` hears
-  // what the settling at its beginning finished.
+  // when the user said No, naming them when nobody was asked, saying why when
+  // the save is refused. `told` hears what the settling at its beginning
+  // finished.
   bool save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 private:
@@ -84,25 +88,26 @@ private:
 
 // ---- the flags editor ----------------------------------------------------------------
 
-// What the flags editor shows: the animal-type names and the flag rows. A
-// missing flag table is created with one row; an existing one without records
-// shows one row per nutrient definition, all flags clear (nothing is written
-// until a save). False, with the opener's or creator's notice in *failure,
-// when the window cannot open.
+// What the flags editor shows: the animal-type names and the flag rows, read
+// under the farm folder's read lock (one version of them). A missing flag
+// table is created with one row; an existing one without records shows one
+// row per nutrient definition, all flags clear (nothing is written until a
+// save). False, with the opener's or creator's notice in *failure, when the
+// window cannot open.
 struct FlagEditorData {
   std::vector<std::string> type_names;
   std::vector<FlagRow> rows;
   std::filesystem::path folder;
-  TablesRead read;  // the flag table as it was read
+  TablesRead read;  // the farm's reference tables as they were read
 };
 bool load_flag_editor(FlagEditorData* data, Notice* failure);
 
 // Writes the flag rows over the flag table of `folder`, whole. False with
 // *error when the table is missing, held by another program or cannot be
 // written; it is then as it was.
-// With `read`, a flag table that another program changed since it was read is
+// With `read`, tables that another program changed since they were read are
 // saved over only when `overwrite` says so (false, *error empty after a No),
-// and `read` then remembers the table written. Under the folder's write lock,
+// and `read` then remembers the tables written. Under the folder's write lock,
 // as save() (save_over_read).
 bool save_flag_rows(const std::filesystem::path& folder, const std::vector<FlagRow>& rows, std::string* error,
                     TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});

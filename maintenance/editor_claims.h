@@ -4,12 +4,14 @@
 // tables while it is open and a second editor of any of them is refused.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/file_guard.h"
 #include "platform/message_service.h"
+#include "platform/table/dbf_table.h"
 
 namespace zeva::maint {
 
@@ -31,33 +33,69 @@ private:
   std::string holder_;
 };
 
-// A table that is no longer the one an editor read: how it was read and how
-// it stands now.
+// The farm's reference tables, which must agree with each other: the matrix
+// has one field per abbreviation of the nutrient definitions, flag row n
+// belongs to nutrient row n, and flag field n to animal type n. An editor's
+// save writes some of them and checks all of them.
+const std::vector<std::string>& reference_group();
+
+// A table that is no longer the one an editor read: how its file (.DBF) was
+// read and how it stands now; `companions_now`, its index and memo files now.
 struct TableChange {
   std::string table;
   FileIdentity was, now;
+  std::vector<FileIdentity> companions_now;
 };
 
-// The tables an editor read, as they were when it read them. A claim reaches
-// no other process: a second maintenance program on the same data folder saves
-// the same tables. A table is still the one read while its bytes are (see
-// FileIdentity); a new inode says that another program saved it anew.
+// The tables an editor read, as they were when it read them: the identity and
+// the bytes of each, with its index and memo files. A claim reaches no other
+// process: a second maintenance program on the same data folder saves the same
+// tables. A table is still the one read while its bytes are (see FileIdentity);
+// a new inode says that another program saved it anew.
 class TablesRead {
 public:
-  // The tables (file names of `folder`) as they are now: before they are read.
-  void remember(std::filesystem::path folder, std::vector<std::string> tables);
-  // The same tables again, after the editor's own save.
+  // An editor's load: runs `read` under the read lock of `folder` (no other
+  // program's change of the folder meanwhile, so every table it reads is of
+  // one version) and, within the same hold, remembers every table of the
+  // reference group as it stands. A hold that a box let go meanwhile
+  // (FolderLock::kept) reads again. False with *failure: `read`'s own (it
+  // fills *failure), the lock's, or the reading broken again and again.
+  bool read(const std::filesystem::path& folder, const std::function<bool(Notice* failure)>& read,
+            Notice* failure);
+  // The tables of `folder` (all of the group unless named) as they stand now,
+  // under the folder's read lock: for rows given rather than read.
+  void remember(std::filesystem::path folder, std::vector<std::string> tables = reference_group());
+  // The same tables again: after the editor's own save, under its lock.
   void remember();
-  // The tables that were not there when remembered, as they are now: the ones
-  // the editor's loading created.
-  void remember_created();
+
+  const std::filesystem::path& folder() const { return folder_; }
   // The tables that changed since, as they stand now; none when every table
   // is still the one read.
   std::vector<TableChange> changed() const;
 
+  struct File {
+    std::string name;  // as found in the folder ("ZVAREFMAT.DBF", "ZVAREFMAT.CDX")
+    FileIdentity identity;
+    std::string bytes;
+  };
+  // The files of `table` as read (the table's first; none: it was not there),
+  // or null when the table was not remembered, or not read whole.
+  const std::vector<File>* files(const std::string& table) const;
+  // A copy of `table` as read, open to be read (its records, its layout):
+  // null with the opener's notice in *failure when it was not there, or
+  // could not be read.
+  std::unique_ptr<DbfTable> open_as_read(const std::string& table, Notice* failure) const;
+
 private:
+  struct Table {
+    std::string name;
+    std::vector<File> files;
+    bool whole = true;  // every file read
+  };
+  const Table* find(const std::string& table) const;
+
   std::filesystem::path folder_;
-  std::vector<std::pair<std::string, FileIdentity>> read_;
+  std::vector<Table> tables_;
 };
 
 // What changed: one line per table ("ZVAREFMAT.DBF (Referans matris):
@@ -68,26 +106,102 @@ std::string changes_text(const std::vector<TableChange>& changes);
 // were read; the question names what changed. True saves over them.
 using OverwriteTables = std::function<bool(const std::string& question)>;
 
-enum class SaveOver { Saved, Failed, Cancelled };
+enum class SaveOver {
+  Saved,
+  Failed,
+  Cancelled,  // the user said No (*error empty)
+  Refused,    // saved over another program's change, the farm's tables would not
+              // be this program's read plus its change, or would not agree:
+              // nothing written, *error says why and to open the editor again
+};
+
+// The words of an editor's save that wrote nothing: `heading`, why, and (a
+// failure) that the farm's tables are as they were; a refusal says so itself.
+std::string not_saved_text(const std::string& heading, SaveOver over, const std::string& why);
+
+class TableSet;
+
+// One editor's save as save_over_read runs it, under the farm folder's write
+// lock: the set its tables are built in, and the tables as this program read
+// them. A save writes what it read plus its change: when the user agreed to
+// save over another program's change, every table that program changed that
+// must agree with one this save writes from its rows goes back to the bytes
+// this program read, in the same set, so that the farm's tables agree.
+class GroupSave {
+public:
+  GroupSave(TableSet& set, std::filesystem::path folder, TablesRead* read, std::vector<TableChange> agreed);
+  ~GroupSave();
+  GroupSave(const GroupSave&) = delete;
+  GroupSave& operator=(const GroupSave&) = delete;
+
+  TableSet& set() { return set_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  // How a table this save replaces is made: from this program's rows (Over),
+  // or from the table standing now, reshaped to agree with the others (the
+  // matrix rebuilt to a new nutrient list, its values carried by name).
+  enum class Written { Over, Rebuilt };
+  // The live `table` (a file name of the folder), held open alone until the
+  // save ends (TableSet::hold): a table this save replaces. Null with *error.
+  DbfTable* hold(const std::string& table, std::string* error, Written how = Written::Over);
+  // Whether this save can be put in place without saving over another
+  // program's change, or just as the user agreed to save over. The tables
+  // that count are those this save writes from its rows, and every table
+  // another program changed that must agree with them (pair by pair: matrix
+  // and nutrients, nutrients and flags, flags and types), which goes back to
+  // what this program read. False: the save lets everything go and returns
+  // (save_over_read then asks, naming them, or refuses a save that cannot be
+  // had: a table that was not there when read is there now). Asked once every
+  // table the save replaces is held, before anything is built.
+  bool unchanged();
+  // The table as this program read it, open to be read: the live one while it
+  // is the one read, else a copy of the bytes read (null with *error when it
+  // was not there). Without a read, the live one. After unchanged().
+  DbfTable* as_read(const std::string& table, std::string* error);
+  // Puts the set in place: after a change the user agreed to save over, every
+  // other table of the group that changed is staged as read, and the tables
+  // as they will stand are checked to agree first (a save that cannot be had
+  // so is refused). False with *error when the set could not be put in place.
+  bool commit(std::string* error);
+
+  bool asking() const { return asking_; }
+  const std::vector<TableChange>& changes() const { return changes_; }
+  const std::string& refusal() const { return refusal_; }
+
+private:
+  bool changed(const std::string& table) const;
+  bool restore(const std::string& table, std::string* error);
+  bool agrees();
+
+  TableSet& set_;
+  std::filesystem::path folder_;
+  TablesRead* read_;
+  std::vector<TableChange> agreed_, changes_;
+  bool checked_ = false, asking_ = false;
+  std::string refusal_;
+  std::vector<std::pair<std::string, DbfTable*>> held_;
+  std::vector<std::string> written_, rebuilt_, restored_;
+  std::vector<std::unique_ptr<DbfTable>> opened_;
+};
 
 // How an editor's save goes, the same for each editor: no other program
-// changes the farm's folder between its check and its end, and nothing is held
-// while the user is asked.
+// changes the farm's folder between its check and its end, nothing is held
+// while the user is asked, and the farm's tables agree after it.
 //
-// It begins (begin_change: the write lock of `folder`, then what dead programs
-// left there settled) and runs `attempt`, which holds the live tables and then
-// asks `unchanged()`: false when they are no longer the ones `read` remembers
-// (null: none is checked), unless they are just as the user agreed to save
-// over; `attempt` then lets everything go and returns. The lock goes, `told`
-// hears what the settling finished, `overwrite` is asked (unset: Failed, *error
-// names the tables), and the save begins again, asking again only when the
-// tables changed once more. Otherwise `attempt` writes, still under the lock,
-// and says whether it saved (its failures are its own to say); `read` then
-// remembers the tables written, before the lock goes. A lock not had in time
-// (another program's change goes on) or a settling that failed: Failed, with
-// *error. Cancelled: the user said No (*error empty).
+// It begins (FolderChange: the write lock of `folder`, then what dead programs
+// left there settled) and runs `attempt`, which holds the live tables it
+// replaces and asks GroupSave::unchanged(): false when a table of the group is
+// no longer the one `read` remembers (null: none is checked), unless it is
+// just as the user agreed to save over; `attempt` then lets everything go and
+// returns. The lock goes, `told` hears what the settling finished, `overwrite`
+// is asked (unset: Failed, *error names the tables), and the save begins
+// again, asking again only when the tables changed once more. Otherwise
+// `attempt` builds its tables and ends with GroupSave::commit(), still under
+// the lock, and says whether it saved (its failures are its own to say);
+// `read` then remembers the tables as they stand, before the lock goes. A lock
+// not had in time (another program's change goes on) or a settling that
+// failed: Failed, with *error. Cancelled: the user said No (*error empty).
+// Refused: *error says why the save cannot be had and to open the editor again.
 SaveOver save_over_read(TablesRead* read, const std::filesystem::path& folder, const OverwriteTables& overwrite,
-                        const NoticeFn& told, const std::function<bool(const std::function<bool()>& unchanged)>& attempt,
-                        std::string* error);
+                        const NoticeFn& told, const std::function<bool(GroupSave& save)>& attempt, std::string* error);
 
 } // namespace zeva::maint

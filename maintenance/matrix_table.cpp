@@ -9,13 +9,17 @@
 #include "common/table_values.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
+#include "maintenance/reference_rows.h"
+#include "maintenance/table_set.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "shared_tables/table_rewrite.h"
+#include "shared_tables/table_servers.h"
 
 namespace zeva::maint {
 
@@ -73,6 +77,7 @@ bool read_matrix_nutrients(std::vector<MatrixNutrient>* out, Notice* failure) {
     out->push_back(std::move(n));
   }
   servers().BMSERVER.reset();
+  if (reference_rows_testing::table_read) reference_rows_testing::table_read(kNutrientTable);
   return true;
 }
 
@@ -143,41 +148,50 @@ bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& 
     out->rows.push_back(std::move(row));
   }
   servers().RMSERVER.reset();
+  if (reference_rows_testing::table_read) reference_rows_testing::table_read(kMatrixTable);
   return true;
+}
+
+bool load_matrix_editor(std::vector<MatrixNutrient>* nutrients, MatrixData* data, TablesRead* read, Notice* failure,
+                        const std::function<void()>& opened) {
+  return read->read(folder_set().FARMFOLDER, [&](Notice* f) {
+    return read_matrix_nutrients(nutrients, f) && load_matrix(data, f, opened);
+  }, failure);
 }
 
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
                  TablesRead* read, const OverwriteTables& overwrite, const NoticeFn& told) {
   error->clear();
-  int unsynced = 0;
-  fs::path path;
-  const SaveOver over = save_over_read(read, folder_set().FARMFOLDER, overwrite, told, [&](const std::function<bool()>& unchanged) {
-    // The opener's exclusive hold keeps the formulation program (and any other
-    // opener) off the table until the new one has replaced it.
-    if (!RMDATAFOPEN(MatrixProgram::Maintenance, failure)) return false;
-    auto& held = servers().RMSERVER;
-    const auto let_go = [&](bool saved) {
-      held.reset();
-      return saved;
-    };
-    // Held, the matrix stays as it is now until the new one replaces it.
-    if (!unchanged()) return let_go(false);
-    const TableStructure structure = held->structure();
-    path = held->path();
+  const fs::path path = matrix_path();
+  const SaveOver over = save_over_read(read, folder_set().FARMFOLDER, overwrite, told, [&](GroupSave& save) {
+    // Held alone, the matrix stays as it is now, and no other opener (the
+    // formulation program) has it, until the new one replaces it.
+    std::error_code ec;
+    if (!fs::exists(find_existing_path(path), ec)) return zeva::failed(failure, missing_file_notice(kMatrixTable));
+    std::string why;
+    DbfTable* held = save.hold(kMatrixTable, &why);
+    if (!held) return zeva::failed(failure, error_notice(why));
+    if (!matrix_key_fits(*held, matrix_cipher_key()))
+      return zeva::failed(failure, error_notice(wrong_cipher_key_text()));
+    if (!save.unchanged()) return false;
+    // Written in the layout it was read in, which the window's fields are.
+    const DbfTable* as_read = save.as_read(kMatrixTable, error);
+    if (!as_read) return false;
+    const TableStructure structure = as_read->structure();
     const std::vector<std::uint32_t> source = field_sources(structure, fields);
 
-    const int kod = held->field_pos("KOD");
+    const int kod = as_read->field_pos("KOD");
     if (kod > 0) {
       const FieldSpec& f = structure[static_cast<std::size_t>(kod - 1)];
       const double most = std::pow(10.0, f.length) - 1;
       if (f.type == 'N' && double(rows.size()) > most) {
         *error = "Referans matris en çok " + std::to_string(static_cast<long long>(most)) +
                  " yem maddesi alabilir. Fazla satırları silip yeniden kaydediniz.";
-        return let_go(false);
+        return false;
       }
     }
 
-    const bool ok = rewrite_table_whole<CRYPTDBSERVER>(
+    const bool built = save.set().build_ciphered(
         path, structure,
         [&](CRYPTDBSERVER& out, std::string* why) {
           for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -200,15 +214,10 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
           }
           return true;
         },
-        error, &unsynced);
-    if (!ok && error->empty()) *error = "Kayıt eklenemedi.";
-    return let_go(ok);
+        error);
+    return built && save.commit(error);
   }, error);
   if (over == SaveOver::Cancelled) error->clear();
-  // Saved, though its disk did not confirm it.
-  if (over == SaveOver::Saved && unsynced && failure)
-    *failure = warning_notice(unsynced_text(path.parent_path(), path.filename().string(), unsynced,
-                                            SavedWhole::ReferenceMatrix));
   return over == SaveOver::Saved;
 }
 

@@ -61,21 +61,28 @@ struct MatrixData {
 // table is closed again.
 bool load_matrix(MatrixData* out, Notice* failure, const std::function<void()>& opened = {});
 
-// Writes the rows over the matrix: the table is opened through the ciphering
-// opener (false with its notice in *failure; *error stays empty then) and held
-// while a complete new table is written beside it through the ciphering server
-// and renamed over it. Fields are matched by position where the names agree,
-// else by name (a field the rows lack is left blank). A failed append or write,
-// or more rows than KOD can number, leaves the table as it was; *error then
-// says why, as it does when another program's change holds the farm's folder
-// past the wait (the save holds its write lock throughout: save_over_read).
-// With `read`, tables that another program changed since they were read are
-// saved over only when `overwrite` says so, asked with nothing held (false
-// with *error empty after a No), and `read` then remembers the tables written.
-// `told` hears what the settling at its beginning finished. Saved, but its
-// folder not synced: true, with the warning (unsynced_text) in *failure.
+// The matrix editor's reading: the nutrient list and the whole matrix, read
+// under the farm folder's read lock in one hold (one version of both), `read`
+// remembering the farm's reference tables with them (TablesRead::read). False
+// with the notice of what failed in *failure.
+bool load_matrix_editor(std::vector<MatrixNutrient>* nutrients, MatrixData* data, TablesRead* read, Notice* failure,
+                        const std::function<void()>& opened = {});
+
+// Writes the rows over the matrix, whole, through the ciphering server, in the
+// layout the matrix was read in (the window's fields; a field the rows lack is
+// left blank), as one editor's save (save_over_read: under the farm folder's
+// write lock, in a table set, the live matrix held alone meanwhile). A matrix
+// that is missing, held by another opener or of another cipher key is not
+// written: false with the notice in *failure (*error stays empty then). A
+// failed append or write, or more rows than KOD can number, leaves the table
+// as it was; *error then says why, as it does when another program's change
+// holds the farm's folder past the wait. With `read`, tables that another
+// program changed since they were read are saved over only when `overwrite`
+// says so, asked with nothing held (false with *error empty after a No), and
+// `read` then remembers the tables written; a save over them that cannot leave
+// the farm as read plus this change is refused (false, *error says why).
+// `told` hears what the settling at its beginning finished.
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
                  TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
-
 
 } // namespace zeva::maint

@@ -30,14 +30,12 @@ std::string first_characters(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
-// Reads a farm table, creating it empty first when missing.
-bool load_table(const fs::path& file, const TableStructure& layout, const char* create_failed,
-                const std::function<bool(DbfTable&, std::string*)>& read, Notice* failure) {
+// A missing farm table made empty (under the folder's write lock), before the
+// tables are read.
+bool made_if_missing(const fs::path& file, const TableStructure& layout, const char* create_failed, Notice* failure) {
   std::error_code ec;
-  if (!fs::exists(find_existing_path(file), ec) &&
-      !make_missing_farm_table(file, create_failed, [&] { return DbfTable::create(file, layout); }, failure))
-    return false;
-  return read_farm_table(file, read, failure);
+  return fs::exists(find_existing_path(file), ec) ||
+         make_missing_farm_table(file, create_failed, [&] { return DbfTable::create(file, layout); }, failure);
 }
 
 } // namespace
@@ -94,22 +92,29 @@ std::optional<int> decimals_from_text(std::string_view text) {
 bool NutrientList::load(Notice* failure) {
   folder_ = folder_set().FARMFOLDER;
   flags_failed_ = false;
-  read_.remember(folder_, {kNutrientTable, kFlagTable});
-  if (!load_table(folder_ / kNutrientTable, nutrient_structure(15),
-                  "Besin maddesi tanımları veritabanı oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, failure))
+  if (!made_if_missing(folder_ / kNutrientTable, nutrient_structure(15),
+                       "Besin maddesi tanımları veritabanı oluşturulamadı...", failure))
     return false;
-  if (!load_table(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
-                  [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); }, failure)) {
+  if (!made_if_missing(folder_ / kFlagTable, flag_structure(15), "Hayvan türü BM kodları dosyası oluşturulamadı...",
+                       failure)) {
     flags_failed_ = true;
     return false;
   }
+  // Both tables of one version, and the farm's other tables remembered with them.
+  if (!read_.read(folder_, [this](Notice* f) {
+        if (!read_farm_table(folder_ / kNutrientTable,
+                             [this](DbfTable& t, std::string* e) { return read_nutrient_rows(t, &rows_, e); }, f))
+          return false;
+        flags_failed_ = !read_farm_table(folder_ / kFlagTable,
+                                         [this](DbfTable& t, std::string* e) { return read_flag_rows(t, &flags_, e); }, f);
+        return !flags_failed_;
+      }, failure))
+    return false;
   // Flag row n belongs to nutrient row n: missing ones start without flags,
   // surplus ones would be dropped by the save anyway.
   flags_.resize(rows_.size());
   rows_changed_ = structure_changed_ = blank_rows_ = false;
   chosen_.reset();
-  read_.remember_created();
   return true;
 }
 
@@ -240,73 +245,123 @@ void NutrientList::drop_blank_rows() {
 
 // ---- saving --------------------------------------------------------------------------------------
 
-bool rebuild_matrix(TableSet& set, const fs::path& folder, const std::vector<NutrientRow>& rows, std::string* error) {
+namespace {
+
+// The matrix whose fields the nutrient rows name.
+TableStructure matrix_layout(const std::vector<NutrientRow>& rows) {
+  std::vector<std::string> abbreviations;
+  for (const NutrientRow& r : rows) abbreviations.push_back(r.ABRRE);
+  return matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
+}
+
+bool same_field_names(const TableStructure& a, const TableStructure& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const FieldSpec& x, const FieldSpec& y) { return upper_ascii(x.name) == upper_ascii(y.name); });
+}
+
+// The flag rows of the nutrient rows, the flags of each taken from the live
+// flag row of its abbreviation (none for a new nutrient): the nutrient editor
+// moves, adds and removes flag rows with their nutrients, and changes no
+// flag, so the flags another program saved since (a type inserted, a flag
+// set) stay with their nutrients.
+std::vector<FlagRow> flags_of(const std::vector<NutrientRow>& rows, const std::vector<FlagRow>& live) {
+  std::vector<FlagRow> out;
+  for (const NutrientRow& n : rows) {
+    FlagRow r{n.KOD, n.NAME, n.ABRRE, {}};
+    for (const FlagRow& l : live)
+      if (upper_ascii(trim(l.ABRRE)) == upper_ascii(trim(n.ABRRE))) {
+        r.flags = l.flags;
+        break;
+      }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+} // namespace
+
+bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, std::string* error) {
   std::string why;
-  DbfTable* live = set.hold(folder / kMatrixTable, &why);
-  if (!live) {
+  const fs::path matrix = save.folder() / kMatrixTable;
+  // The live one held until the new one replaces it, and its records carried:
+  // another program's values saved since stay.
+  DbfTable* source = save.hold(kMatrixTable, &why, GroupSave::Written::Rebuilt);
+  if (!source) {
     *error = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
     return false;
   }
-  std::vector<std::string> abbreviations;
-  for (const NutrientRow& r : rows) abbreviations.push_back(r.ABRRE);
-  const TableStructure layout = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
   // Values are carried over as stored: ciphered ones stay ciphered.
   bool appended = true;
-  if (set.build(folder / kMatrixTable, layout,
-                [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *live); }, &why))
+  if (save.set().build(matrix, matrix_layout(rows),
+                       [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *source); }, &why))
     return true;
   *error = (appended ? "Yeni RM dosyası oluşturulamıyor." : "Yeni RM dosyasına veriler eklenemiyor") +
            std::string("\r\n\r\n") + why;
   return false;
 }
 
+
 SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwrite, const NoticeFn& told) {
   if (!changed()) return SaveResult::Unchanged;
   if (blank_rows_) drop_blank_rows();
-  // Flag row n carries the number, name and abbreviation of nutrient row n.
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    flags_[i].KOD = rows_[i].KOD;
-    flags_[i].BMNAME = rows_[i].NAME;
-    flags_[i].ABRRE = rows_[i].ABRRE;
-  }
-  const bool rebuild = structure_changed_;
-  std::string why, heading = "Besin maddesi tanımları kaydedilemedi!\r\n\r\n";
-  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](const std::function<bool()>& unchanged) {
-    TableSet set(TableSet::Folder::AsSettled);
-    set.set_kind("save");
-    DbfTable* nutrients = set.hold(folder_ / kNutrientTable, &why);
+  const std::string nutrients_failed = "Besin maddesi tanımları kaydedilemedi!\r\n\r\n";
+  const std::string flags_failed = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
+  std::string why, heading = nutrients_failed;
+  bool rebuilt = false;
+  const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](GroupSave& save) {
+    // The nutrient rows are this program's; the flag table and the matrix are
+    // made to agree with them from the tables standing now.
+    DbfTable* nutrients = save.hold(kNutrientTable, &why);
     if (!nutrients) return false;
-    DbfTable* flags = set.hold(folder_ / kFlagTable, &why);
+    DbfTable* flags = save.hold(kFlagTable, &why, GroupSave::Written::Rebuilt);
     if (!flags) {
-      heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
+      heading = flags_failed;
       return false;
     }
-    // Held, the tables stay as they are now until the set is in place.
-    if (!unchanged()) return false;
-    if (!set.build(folder_ / kNutrientTable, nutrients->structure(),
-                   [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
-      return false;
-    if (!set.build(folder_ / kFlagTable, flags->structure(),
-                   [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); }, &why)) {
-      heading = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
-      return false;
-    }
-    if (rebuild && !rebuild_matrix(set, folder_, rows_, &why)) {
+    // A farm without a matrix gets one from the matrix editor.
+    std::error_code ec;
+    const bool has_matrix = fs::exists(find_existing_path(folder_ / kMatrixTable), ec);
+    DbfTable* matrix = has_matrix ? save.hold(kMatrixTable, &why, GroupSave::Written::Rebuilt) : nullptr;
+    if (has_matrix && !matrix) {
+      why = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
       heading.clear();
       return false;
     }
-    if (set.commit(&why)) return true;
+    // Held, the tables stay as they are now until the set is in place.
+    if (!save.unchanged()) return false;
+    // The nutrient table in its layout as read.
+    if (!(nutrients = save.as_read(kNutrientTable, &why))) return false;
+    if (!save.set().build(folder_ / kNutrientTable, nutrients->structure(),
+                          [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
+      return false;
+    std::vector<FlagRow> live;
+    if (!read_flag_rows(*flags, &live, &why)) {
+      heading = flags_failed;
+      return false;
+    }
+    if (const std::vector<FlagRow> agreeing = flags_of(rows_, live); agreeing != live &&
+        !save.set().build(folder_ / kFlagTable, flags->structure(),
+                          [&](DbfTable& t, std::string* w) { return write_flag_rows(t, agreeing, w); }, &why)) {
+      heading = flags_failed;
+      return false;
+    }
+    // A matrix whose fields are the abbreviations already stays as it is.
+    rebuilt = matrix && (structure_changed_ || !same_field_names(matrix->structure(), matrix_layout(rows_)));
+    if (rebuilt && !rebuild_matrix(save, rows_, &why)) {
+      heading.clear();
+      return false;
+    }
+    if (save.commit(&why)) return true;
     heading = "Değişen veritabanı dosyaları yerine konulamadı!\r\n\r\n";
     return false;
   }, &why);
   if (over == SaveOver::Cancelled) return SaveResult::Cancelled;
-  if (over == SaveOver::Failed) {
-    *error = heading + why +
-             "\r\n\r\nHiçbir değişiklik kaydedilmedi; işletmenin veritabanı dosyaları önceki halleriyle duruyor.";
+  if (over == SaveOver::Failed || over == SaveOver::Refused) {
+    *error = not_saved_text(over == SaveOver::Refused ? nutrients_failed : heading, over, why);
     return SaveResult::Failed;
   }
   rows_changed_ = structure_changed_ = false;
-  return rebuild ? SaveResult::Rebuilt : SaveResult::Saved;
+  return rebuilt ? SaveResult::Rebuilt : SaveResult::Saved;
 }
 
 } // namespace zeva::maint

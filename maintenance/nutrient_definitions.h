@@ -82,8 +82,10 @@ enum class SaveResult {
 class NutrientList {
 public:
   // Loads the rows of the open farm (FARMFOLDER), creating a missing nutrient
-  // or flag table empty. False, with the opener's or creator's notice in
-  // *failure, when a table could not be read (then `flags_failed` tells which).
+  // or flag table empty first, then reading both under the farm folder's read
+  // lock, the farm's reference tables remembered with them (TablesRead::read).
+  // False, with the opener's or creator's notice in *failure, when a table
+  // could not be read (then `flags_failed` tells which).
   bool load(Notice* failure);
   bool flags_failed() const { return flags_failed_; }
 
@@ -133,7 +135,9 @@ public:
   // wait, an abbreviation that cannot name a field, or any write failure:
   // Failed, nothing written, the change flags kept. Tables another program
   // changed since load() are saved over only when `overwrite` says so, asked
-  // with nothing held (none: Failed, *error names them).
+  // with nothing held (none: Failed, *error names them); a save over them
+  // that cannot leave the farm as read plus this change is refused (Failed,
+  // *error says why and to open the editor again).
   SaveResult save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 private:
@@ -150,12 +154,11 @@ private:
   TablesRead read_;
 };
 
-// The matrix rebuilt to a nutrient list inside a table set: the new matrix
-// has the five fixed fields and one field per abbreviation (repeats and fixed
-// names dropped); every record of the live matrix is carried over with its
-// values as stored, matched by field name. Used by the save above.
-class TableSet;
-bool rebuild_matrix(TableSet& set, const std::filesystem::path& folder, const std::vector<NutrientRow>& rows,
-                    std::string* error);
+// The matrix rebuilt to a nutrient list inside an editor's save: the new
+// matrix has the five fixed fields and one field per abbreviation (repeats and
+// fixed names dropped); every record of the matrix as this program read it is
+// carried over with its values as stored, matched by field name. Used by the
+// save above.
+bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, std::string* error);
 
 } // namespace zeva::maint

@@ -45,6 +45,10 @@ bool reserved_nutrient(const std::string& abbreviation) {
   return a == "AGIRLIK" || a == "KM";
 }
 
+namespace reference_rows_testing {
+std::function<void(const std::string& table)> table_read;
+} // namespace reference_rows_testing
+
 bool read_farm_table(const std::filesystem::path& file, const std::function<bool(DbfTable&, std::string*)>& read,
                      Notice* failure) {
   std::unique_ptr<DBSERVERR> server;
@@ -53,6 +57,7 @@ bool read_farm_table(const std::filesystem::path& file, const std::function<bool
   const bool ok = read(*server, &error);
   server.reset();
   if (!ok) return failed(failure, open_failure_notice(file.filename().string(), error));
+  if (reference_rows_testing::table_read) reference_rows_testing::table_read(file.filename().string());
   return true;
 }
 
@@ -166,6 +171,14 @@ std::string joined(const std::vector<std::string>& names) {
 bool reference_tables_match(const std::filesystem::path& matrix_file, const std::filesystem::path& nutrient_file,
                             const std::filesystem::path& flag_file, std::string* mismatch) {
   std::vector<std::string> lines;
+  // Read as one version: no program changes them meanwhile.
+  std::vector<FolderLock> locks;
+  std::string why;
+  if (!take_folder_locks(locks, {matrix_file.parent_path(), nutrient_file.parent_path(), flag_file.parent_path()},
+                         FolderLock::Use::Read, &why)) {
+    *mismatch = why;
+    return false;
+  }
   auto open = [&](DbfTable& t, const std::filesystem::path& file) {
     if (t.open(file, OpenOptions{true, true})) return true;
     lines.push_back(file.filename().string() + ": " + (t.status() ? t.status()->text() : "açılamadı"));
@@ -174,7 +187,6 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
   DbfTable matrix, nutrient_table, flag_table;
   std::vector<NutrientRow> nutrients;
   std::vector<FlagRow> flag_rows;
-  std::string why;
   if (open(nutrient_table, nutrient_file) && !read_nutrient_rows(nutrient_table, &nutrients, &why))
     lines.push_back(kNutrientTable + std::string(": ") + why);
   if (open(flag_table, flag_file) && !read_flag_rows(flag_table, &flag_rows, &why))
@@ -231,6 +243,29 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
   std::string text;
   for (const std::string& l : lines) text += (text.empty() ? "" : "\r\n") + l;
   *mismatch = text;
+  return false;
+}
+
+bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
+                            std::string* mismatch) {
+  std::vector<FolderLock> locks;
+  std::string why;
+  if (!take_folder_locks(locks, {types.parent_path(), flags.parent_path()}, FolderLock::Use::Read, &why)) {
+    *mismatch = why;
+    return false;
+  }
+  DbfTable type_table, flag_table;
+  std::vector<AnimalTypeRow> rows;
+  if (!type_table.open(types, OpenOptions{true, true}) || !flag_table.open(flags, OpenOptions{true, true}) ||
+      !read_animal_type_rows(type_table, &rows, &why))
+    return true;
+  const auto pos = flag_positions(flag_table);
+  std::size_t fields = 0;
+  while (fields < pos.size() && pos[fields]) ++fields;
+  if (rows.size() <= fields) return true;
+  *mismatch = "Hayvan türü kodlarında (" + std::string(kAnimalTypeTable) + ") " + std::to_string(rows.size()) +
+              " tür, hayvan türü BM özelliklerinde (" + kFlagTable + ") " + std::to_string(fields) +
+              " türün alanı var.";
   return false;
 }
 

@@ -81,7 +81,21 @@ bool append_matrix_by_name(DbfTable& target, DbfTable& source);
 // nutrient table, in its order (repeats and fixed names have none), and flag row
 // n carries the abbreviation of nutrient row n. False with *mismatch saying, in
 // the program's words, what does not match (also when a table does not open).
+// The tables are read under their folder's read lock: one version of them.
 bool reference_tables_match(const std::filesystem::path& matrix, const std::filesystem::path& nutrients,
                             const std::filesystem::path& flags, std::string* mismatch);
+
+// Whether every animal type of the type table has its flag field ("1".."n")
+// in the flag table. True where that cannot be told (a table that does not
+// open: reference_tables_match says so for the flag table); false with
+// *mismatch otherwise.
+bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
+                            std::string* mismatch);
+
+namespace reference_rows_testing {
+// When set, told of each farm table an editor's load has just read
+// ("ZVAHATUKOD.DBF"), while the load holds the farm folder's read lock.
+extern std::function<void(const std::string& table)> table_read;
+} // namespace reference_rows_testing
 
 } // namespace zeva::maint

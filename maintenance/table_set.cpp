@@ -1,13 +1,18 @@
 #include "maintenance/table_set.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <type_traits>
 #include <utility>
 
+#include "common/file_functions.h"
+#include "common/string_utils.h"
 #include "maintenance/table_copy.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/session.h"
 #include "platform/table/table_wait.h"
+#include "shared_tables/cipher_server.h"
 #include "shared_tables/table_servers.h"
 
 namespace zeva::maint {
@@ -74,8 +79,9 @@ std::string TableSet::target_name(const fs::path& table) const {
   return (fs::exists(existing, ec) ? existing : table).filename().string();
 }
 
-bool TableSet::build(const fs::path& table, const TableStructure& structure,
-                     const std::function<bool(DbfTable&, std::string*)>& fill, std::string* error) {
+template <class Table>
+bool TableSet::build_with(const fs::path& table, const TableStructure& structure,
+                          const std::function<bool(Table&, std::string*)>& fill, std::string* error) {
   const std::string name = table.filename().string();
   std::string head, why;
   TableStatus status;
@@ -89,7 +95,12 @@ bool TableSet::build(const fs::path& table, const TableStructure& structure,
                                                   : "");
     return false;
   }
-  DbfTable t;
+  Table t;
+  if constexpr (std::is_same_v<Table, CRYPTDBSERVER>) {
+    // Its failures name the table, not the temporary.
+    t.set_label(table.stem().string());
+    t.NOENCRYPT(matrix_noencrypt_list());
+  }
   if (!t.open(writer->temp_path(), OpenOptions{false, false})) {
     *error = name + ": " + table_failure(t, "yeni tablo açılamadı");
     return false;
@@ -101,6 +112,45 @@ bool TableSet::build(const fs::path& table, const TableStructure& structure,
   }
   t.close();
   built_.push_back(target_name(table));
+  return true;
+}
+
+bool TableSet::build(const fs::path& table, const TableStructure& structure,
+                     const std::function<bool(DbfTable&, std::string*)>& fill, std::string* error) {
+  return build_with<DbfTable>(table, structure, fill, error);
+}
+
+bool TableSet::build_ciphered(const fs::path& table, const TableStructure& structure,
+                              const std::function<bool(CRYPTDBSERVER&, std::string*)>& fill, std::string* error) {
+  return build_with<CRYPTDBSERVER>(table, structure, fill, error);
+}
+
+bool TableSet::restore(const fs::path& table, const std::vector<std::pair<std::string, std::string>>& files,
+                       std::string* error) {
+  const std::string name = table.filename().string();
+  std::string why;
+  const auto fail = [&](const std::string& reason) {
+    *error = name + ": " + (reason.empty() ? "geri konulamadı" : reason);
+    return false;
+  };
+  if (!step("restore " + name) || !open_set(table, &why)) return fail(why);
+  const fs::path target = target_name(table);
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // The table keeps the live file's name; a companion takes its base name.
+    fs::path to = target;
+    if (i > 0) to.replace_extension(upper_ascii(fs::path(files[i].first).extension().string()));
+    AtomicFileWriter* writer = set_.stage(to.string(), &why);
+    if (!writer) return fail(why);
+    if (!writer->write(files[i].second)) return fail(writer->error());
+    written.push_back(to.string());
+  }
+  // An index or memo file it did not have then goes.
+  for (const fs::path& f : table_files(folder_ / target)) {
+    const std::string n = f.filename().string();
+    if (std::find(written.begin(), written.end(), n) == written.end()) set_.drop(n);
+  }
+  built_.push_back(target.string());
   return true;
 }
 

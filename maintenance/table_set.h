@@ -16,6 +16,10 @@
 #include "platform/replace_set.h"
 #include "platform/table/dbf_table.h"
 
+namespace zeva {
+class CRYPTDBSERVER;
+}
+
 namespace zeva::maint {
 
 // Fault injection for tests: each step of a table set asks `fail` with its
@@ -56,6 +60,18 @@ public:
   bool build(const std::filesystem::path& table, const TableStructure& structure,
              const std::function<bool(DbfTable&, std::string* why)>& fill, std::string* error);
 
+  // The same through the matrix's ciphering server: the values `fill` writes
+  // are ciphered as the matrix stores them.
+  bool build_ciphered(const std::filesystem::path& table, const TableStructure& structure,
+                      const std::function<bool(CRYPTDBSERVER&, std::string* why)>& fill, std::string* error);
+
+  // Stages `files` (a table's file first, then its index and memo files: the
+  // name each had and its bytes) as what replaces `table`: the table put back
+  // as it was read. Files of the table that are not among them go with the
+  // set. False with *error as build().
+  bool restore(const std::filesystem::path& table, const std::vector<std::pair<std::string, std::string>>& files,
+               std::string* error);
+
   // Copies `source` (a table with its companions) as the table that will
   // replace `table`. False with *error as build().
   bool copy(const std::filesystem::path& table, const std::filesystem::path& source, std::string* error);
@@ -72,6 +88,9 @@ public:
   bool commit(std::string* error);
 
 private:
+  template <class Table>
+  bool build_with(const std::filesystem::path& table, const TableStructure& structure,
+                  const std::function<bool(Table&, std::string*)>& fill, std::string* error);
   bool step(const std::string& name);
   bool open_set(const std::filesystem::path& table, std::string* error);
   std::string target_name(const std::filesystem::path& table) const;

@@ -215,26 +215,23 @@ bool RM_EDIT_WINDOW::POSTINIT() {
       return false;
     }
   }
-  // As they are before they are read: the save checks that no other program
-  // has saved them since.
-  read_.remember(folder_set().FARMFOLDER, {kMatrixTable, kNutrientTable});
+  std::unique_ptr<WaitNotice> notice;
+  maint::MatrixData data;
   Notice failure;
-  if (!maint::read_matrix_nutrients(&nutrients_, &failure)) {
+  // The nutrient list and the matrix of one version, remembered as read: the
+  // save checks that no other program has saved the farm's tables since. The
+  // notice goes up once the table is open, so an opener's box is not covered.
+  if (!maint::load_matrix_editor(&nutrients_, &data, &read_, &failure, [&] {
+        notice = std::make_unique<WaitNotice>(shell(), "Veriler okunuyor... Lütfen bekleyiniz!");
+      })) {
+    notice.reset();
     show_notice(nullptr, failure);
     return false;
   }
   // The per-ingredient form finds an animal type's columns by nutrient code.
   if (const std::string fault = maint::repeated_nutrient_codes(nutrients_); !fault.empty()) {
+    notice.reset();
     ERRMESS(shell(), fault);
-    return false;
-  }
-  std::unique_ptr<WaitNotice> notice;
-  maint::MatrixData data;
-  // The notice goes up once the table is open, so an opener's box is not covered.
-  if (!maint::load_matrix(&data, &failure, [&] {
-        notice = std::make_unique<WaitNotice>(shell(), "Veriler okunuyor... Lütfen bekleyiniz!");
-      })) {
-    show_notice(nullptr, failure);
     return false;
   }
   fields_ = std::move(data.fields);
@@ -396,10 +393,7 @@ bool RM_EDIT_WINDOW::RMATRIXKAYDI() {
     if (!error.empty()) report_save_failure(error);
     return false;
   }
-  // Saved with a warning too: its disk did not confirm the write. The matrix
-  // then stays changed, for the next save to write it again.
-  show_notice(nullptr, failure);
-  changed_ = !failure.empty();
+  changed_ = false;
   saved_ = true;
   return true;
 }

@@ -149,7 +149,7 @@ private:
   // The matrix's rows are this window's while it is open: the nutrient editor
   // (which rebuilds the matrix) is refused meanwhile, and this one while it is open.
   std::unique_ptr<maint::TableClaim> claim_;
-  maint::TablesRead read_;  // the matrix and nutrient tables as the editor read them
+  maint::TablesRead read_;  // the farm's reference tables as the editor read them
   std::shared_ptr<ARRAYSERVER> rows_;
   std::vector<FieldDesc> fields_;
   std::vector<maint::MatrixNutrient> nutrients_;

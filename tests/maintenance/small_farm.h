@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "maint_fixture.h"
+#include "platform/folder_lock.h"
 #include "platform/text_cipher.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/reference_tables.h"
@@ -75,7 +76,9 @@ protected:
 
   std::filesystem::path farm(const char* table) const { return folder_set().FARMFOLDER / table; }
 
+  // The farm's tables as a user copies them in, outside the programs.
   void write_tables() {
+    const folder_lock_testing::OutsideWrites outside;
     auto fill = [](const std::filesystem::path& p, const TableStructure& s, const std::function<bool(DbfTable&)>& f) {
       ASSERT_TRUE(replace_table_file(p, TableStart::Empty, s, f)) << p;
     };

@@ -244,8 +244,12 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
   std::string error;
   ASSERT_TRUE(l.save(&error)) << error;
 
-  ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, flag_structure(12),
-                                 [](DbfTable&) { return true; }));
+  {
+    // A flag table without records, as another xBase tool leaves it.
+    const folder_lock_testing::OutsideWrites outside;
+    ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, flag_structure(12),
+                                   [](DbfTable&) { return true; }));
+  }
   maint::FlagEditorData data;
   ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
   EXPECT_EQ(data.type_names,

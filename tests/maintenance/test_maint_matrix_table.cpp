@@ -11,6 +11,7 @@
 #include "maintenance/matrix_rules.h"
 #include "maintenance/farms.h"
 #include "maintenance/matrix_table.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shared_tables/cipher_server.h"
@@ -51,17 +52,20 @@ protected:
   }
 };
 
-// The matrix put in place, its folder's disk not confirming it: saved, and the
-// warning says that it is not known to be on disk, and what to do.
-TEST_F(MatrixTable, ASaveWhoseFolderCannotBeSyncedIsSavedWithAWarning) {
+// The matrix is put in place as one set, as the other editors' tables are: a
+// folder whose disk does not confirm the new table (its sync fails) fails the
+// save before anything is replaced, with the reason; the same save goes
+// through once the disk holds.
+TEST_F(MatrixTable, ASaveWhoseFolderCannotBeSyncedLeavesTheMatrixAsItWas) {
   MatrixData m;
   ASSERT_TRUE(maint::load_matrix(&m, nullptr));
   const std::size_t corn = find_row(m, "Mısır");
   ASSERT_LT(corn, m.rows.size());
   set(m, corn, "FIATI", std::string("     12.750"));
+  const std::string before = zeva::test::read_file(matrix());
   std::string error;
   Notice failure;
-  bool saved = false;
+  bool saved = true;
   {
     const test::ScopedIoFault fault([](io_testing::Step s, const fs::path& p) {
       std::error_code ec;
@@ -69,10 +73,12 @@ TEST_F(MatrixTable, ASaveWhoseFolderCannotBeSyncedIsSavedWithAWarning) {
     });
     saved = maint::save_matrix(m.fields, m.rows, &error, &failure);
   }
-  ASSERT_TRUE(saved) << error << failure.text;
-  EXPECT_EQ(failure.title, "Uyarı...");
-  EXPECT_EQ(failure.text, folder_set().FARMFOLDER.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
-                              " yazıldı, ancak diske geçtiği doğrulanamadı; referans matrisi yeniden kaydediniz.");
+  EXPECT_FALSE(saved);
+  EXPECT_NE(error.find(folder_set().FARMFOLDER.string()), std::string::npos) << error;
+  EXPECT_NE(error.find(os_error_text(EIO)), std::string::npos) << error;
+  EXPECT_TRUE(failure.empty()) << failure.text;
+  EXPECT_EQ(zeva::test::read_file(matrix()), before);
+  ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error, &failure)) << error << failure.text;
   MatrixData again;
   ASSERT_TRUE(maint::load_matrix(&again, nullptr));
   EXPECT_EQ(text(again, find_row(again, "Mısır"), "FIATI"), "     12.750");
@@ -210,6 +216,7 @@ TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
 TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
   // A nutrient without an abbreviation has no column; the next one takes its place.
   {
+    const folder_lock_testing::OutsideWrites outside;
     DBSERVERR bm(folder_set().FARMFOLDER / kNutrientTable, false, false);
     ASSERT_TRUE(bm.is_open());
     ASSERT_TRUE(bm.APPEND());

@@ -388,33 +388,46 @@ TEST_F(OneWriter, EveryChangeOfAFolderIsRefusedWhileAnotherProgramsChangeHoldsIt
     return maint::copy_table(farm(kMatrixTable), user_backup / kMatrixTable, &error) ? std::nullopt
                                                                                     : std::optional(error);
   };
+  // The editors load before the other program holds the folder (a load waits for it too).
+  const auto nutrients = std::make_shared<maint::NutrientList>();
+  const auto types = std::make_shared<maint::AnimalTypeList>();
+  const auto flags = std::make_shared<maint::FlagEditorData>();
   std::vector<Change> changes = {
-      {"the nutrient save", root, {},
+      {"an editor's load", root, {},
        [] {
          maint::NutrientList l;
-         EXPECT_TRUE(l.load(nullptr));
-         l.append();
-         l.apply(l.rows().size() - 1, {true, true, "Yeni", "AA1", "%", "2"});
-         std::string error;
-         return l.save(&error) == maint::SaveResult::Failed ? std::optional(error) : std::nullopt;
+         Notice failure;
+         return l.load(&failure) ? std::nullopt : std::optional(failure.text);
        },
        root},
-      {"the animal-type save", root, {},
-       [] {
-         maint::AnimalTypeList l;
-         EXPECT_TRUE(l.load(nullptr));
-         l.rename(0, "Bıldırcın");
+      {"the nutrient save", root,
+       [nutrients] {
+         ASSERT_TRUE(nutrients->load(nullptr));
+         nutrients->apply(nutrients->append(), {true, true, "Yeni", "AA1", "%", "2"});
+       },
+       [nutrients] {
          std::string error;
-         return l.save(&error) ? std::nullopt : std::optional(error);
+         return nutrients->save(&error) == maint::SaveResult::Failed ? std::optional(error) : std::nullopt;
        },
        root},
-      {"the flags save", root, {},
-       [] {
-         maint::FlagEditorData data;
-         EXPECT_TRUE(maint::load_flag_editor(&data, nullptr));
-         data.rows[0].flags[0] = !data.rows[0].flags[0];
+      {"the animal-type save", root,
+       [types] {
+         ASSERT_TRUE(types->load(nullptr));
+         types->rename(0, "Bıldırcın");
+       },
+       [types] {
          std::string error;
-         return maint::save_flag_rows(data.folder, data.rows, &error) ? std::nullopt : std::optional(error);
+         return types->save(&error) ? std::nullopt : std::optional(error);
+       },
+       root},
+      {"the flags save", root,
+       [flags] {
+         ASSERT_TRUE(maint::load_flag_editor(flags.get(), nullptr));
+         flags->rows.at(0).flags[0] = !flags->rows.at(0).flags[0];
+       },
+       [flags] {
+         std::string error;
+         return maint::save_flag_rows(flags->folder, flags->rows, &error) ? std::nullopt : std::optional(error);
        },
        root},
       {"the matrix save", root, {},

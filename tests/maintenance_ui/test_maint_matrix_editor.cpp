@@ -18,6 +18,7 @@
 #include "dialogs/ui/choice_lists.h"
 #include "dialogs/ui/macro_value_dialog.h"
 #include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
@@ -60,6 +61,7 @@ void rewrite_with_wide_codes(const fs::path& table, const std::function<void(Rec
   ASSERT_EQ(layout[0].name, "KOD");
   layout[0].length = 20;
   change(records);
+  const folder_lock_testing::OutsideWrites outside;
   ASSERT_TRUE(replace_table_file(table, TableStart::Empty, layout, [&](DbfTable& t) {
     for (const auto& r : records) {
       if (!t.append()) return false;
@@ -409,20 +411,18 @@ TEST_F(MatrixEditorTest, AFailedSaveIsReportedAndClosingKeepsTheEditorOpen) {
   EXPECT_EQ(trim(std::get<std::string>(m.rows[0][std::size_t(column_of_field(m, "HP") - 1)])), "7.0000");
 }
 
-// A save whose folder's disk does not confirm it (the sync fails) warns and
-// leaves the matrix changed: the next Kaydet writes it again and syncs the
-// folder again (warning again while the sync fails), and closing after such a
-// save keeps the editor open with its rows. Once a save is confirmed the
-// matrix is saved.
-TEST_F(MatrixEditorTest, AnUnconfirmedSaveKeepsTheMatrixChangedUntilOneIsConfirmed) {
+// A save whose folder's disk does not confirm it (the sync fails) fails whole,
+// as every editor's save of the farm's tables: reported, the matrix as it was,
+// the editor changed; closing after such a save keeps the editor open with its
+// rows. Once the disk holds, the save goes through.
+TEST_F(MatrixEditorTest, ASaveItsDiskDoesNotConfirmKeepsTheMatrixChanged) {
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
   click_cell(w->BROWSER, 1, column_of(w, "HP"));
   type_cell(w->BROWSER, "7");
   ASSERT_TRUE(w->RMCHANGE());
   const fs::path farm = folder_set().FARMFOLDER;
-  const std::string warning = farm.string() + ": " + os_error_text(EIO) + "\r\n" + kMatrixTable +
-                              " yazıldı, ancak diske geçtiği doğrulanamadı; referans matrisi yeniden kaydediniz.";
+  const std::string before = zeva::test::read_file(farm / kMatrixTable);
   int synced = 0;
   const auto sync_fails = [&](io_testing::Step s, const fs::path& p) {
     std::error_code ec;
@@ -430,35 +430,31 @@ TEST_F(MatrixEditorTest, AnUnconfirmedSaveKeepsTheMatrixChangedUntilOneIsConfirm
     ++synced;
     return EIO;
   };
-  const auto warnings = [this] {
-    std::vector<std::string> said;
-    for (const MessageBoxRequest& b : script->shown())
-      if (b.buttons == MsgButtons::Ok) said.push_back(b.text);
-    return said;
+  const auto failed = [&] {
+    return script->shown().size() == 1 &&
+           script->shown()[0].text.starts_with("Referans matris kaydedilemedi!\r\n\r\n") &&
+           script->shown()[0].text.find(os_error_text(EIO)) != std::string::npos &&
+           script->shown()[0].text.ends_with("Dosya değiştirilmedi; değişiklikler pencerede duruyor.");
   };
   {
     const zeva::test::ScopedIoFault fault(sync_fails);
     w->KAYDET();
-    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
-    EXPECT_TRUE(w->RMCHANGE()) << "not known to be saved";
-
-    script->clear();
-    synced = 0;
-    w->KAYDET();
-    EXPECT_GT(synced, 0) << "written and synced again";
-    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
-    EXPECT_TRUE(w->RMCHANGE());
+    EXPECT_GT(synced, 0);
+    EXPECT_TRUE(failed()) << testing::PrintToString(box_texts());
+    EXPECT_TRUE(w->RMCHANGE()) << "not saved";
+    EXPECT_EQ(zeva::test::read_file(farm / kMatrixTable), before);
 
     script->clear();
     script->answer(MsgAnswer::Yes);  // save the changes
     menu(w, rm::kExit);
-    EXPECT_EQ(warnings(), std::vector<std::string>{warning});
+    ASSERT_GE(script->shown().size(), 2u);
+    EXPECT_TRUE(script->shown()[1].text.starts_with("Referans matris kaydedilemedi!")) << script->shown()[1].text;
     EXPECT_EQ(shell->children_list().size(), 1u) << "the editor stays open with its rows";
     EXPECT_TRUE(w->RMCHANGE());
   }
   script->clear();
   w->KAYDET();
-  EXPECT_EQ(warnings(), std::vector<std::string>{});
+  EXPECT_TRUE(script->shown().empty()) << testing::PrintToString(box_texts());
   EXPECT_FALSE(w->RMCHANGE());
   maint::MatrixData m;
   ASSERT_TRUE(maint::load_matrix(&m, nullptr));
@@ -994,12 +990,15 @@ TEST_F(MatrixEditorTest, ACopySavedUnderOneAnimalTypeHoldsTheWholeIngredient) {
 TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
   rewrite_with_wide_codes(folder_set().FARMFOLDER / kMatrixTable,
                           [](Records& records) { records[0][0] = "                1e99"; });
-  ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
-                                 {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
-                                   return t.append() && t.put_raw("KOD", "                1e99") &&
-                                          t.put_text("HTNAME", "Bozuk") && t.append() && t.put_number("KOD", 2) &&
-                                          t.put_text("HTNAME", "Hindi");
-                                 }));
+  {
+    const folder_lock_testing::OutsideWrites outside;
+    ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
+                                   {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
+                                     return t.append() && t.put_raw("KOD", "                1e99") &&
+                                            t.put_text("HTNAME", "Bozuk") && t.append() && t.put_number("KOD", 2) &&
+                                            t.put_text("HTNAME", "Hindi");
+                                   }));
+  }
   RM_EDIT_WINDOW* w = open_editor();
   ASSERT_NE(w, nullptr);
   std::string code = "?";

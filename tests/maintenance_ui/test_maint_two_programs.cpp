@@ -153,7 +153,8 @@ TEST_F(TwoPrograms, TheNutrientEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   EXPECT_EQ(box_texts().front(),
             "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n"
             "ZVABMDESC.DBF (Besin maddesi tanımları): yeniden kaydedildi\r\n"
-            "ZVAHTBMSPEC.DBF (Hayvan türü BM özellikleri): yeniden kaydedildi\r\n\r\n"
+            "ZVAHTBMSPEC.DBF (Hayvan türü BM özellikleri): yeniden kaydedildi\r\n"
+            "ZVAREFMAT.DBF (Referans matris): yeniden kaydedildi\r\n\r\n"
             "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine kaydetmek istiyor "
             "musunuz?");
   ASSERT_TRUE(alive && !alive->is_ended()) << "the editor stays open with its rows";

@@ -1,0 +1,454 @@
+// The farm's four reference tables agree whatever two maintenance programs
+// save. An editor reads its tables under the farm folder's read lock (another
+// program's save waits for the load, which so reads one version of them) and
+// remembers all four. Its save writes its own tables, and makes those it only
+// keeps in step (the nutrient editor's flag rows and matrix) agree from the
+// tables standing now; a table another program changed that must agree with
+// what it writes from its own rows goes back to what this editor read, pair by
+// pair (matrix and nutrients, nutrients and flags, flags and types). It asks
+// about every table it would so save over, also one it does not write, and
+// Evet leaves those tables as this editor read them plus its change. A save
+// that cannot leave the farm agreeing is refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "maintenance/animal_types.h"
+#include "maintenance/matrix_table.h"
+#include "maintenance/nutrient_definitions.h"
+#include "maintenance/reference_rows.h"
+#include "small_farm.h"
+#include "support/other_program.h"
+
+namespace zeva::maint_test {
+namespace {
+
+namespace fs = std::filesystem;
+using maint::AbbreviationFault;
+
+// Each animal type's flags, by the type's name and the nutrient's abbreviation.
+using FlagsByType = std::map<std::string, std::map<std::string, bool>>;
+
+// The question's line of a table another program saved.
+std::string saved_again(const std::string& table) {
+  const std::map<std::string, std::string> titles = {{kMatrixTable, "Referans matris"},
+                                                     {kNutrientTable, "Besin maddesi tanımları"},
+                                                     {kFlagTable, "Hayvan türü BM özellikleri"},
+                                                     {kAnimalTypeTable, "Hayvan türü kodları"}};
+  return table + " (" + titles.at(table) + "): yeniden kaydedildi";
+}
+
+// One editor, of this program or another: `load` reads the farm's tables as
+// the editor opens and makes its change; `save` saves it (`overwrite` answers
+// the question about another program's save); `writes` are the tables it
+// saves; `expect` makes its change in the flags by type; `kept` says whether
+// its change is in the farm's tables.
+struct Editor {
+  std::vector<std::string> writes;
+  std::function<void()> load;
+  std::function<bool(const maint::OverwriteTables& overwrite)> save;
+  std::function<void(FlagsByType&)> expect;
+  std::function<bool()> kept;
+};
+
+class ReferenceGroup : public SmallFarm {
+protected:
+  void TearDown() override { maint::reference_rows_testing::table_read = nullptr; }
+
+  FlagsByType flags_by_type() {
+    const DbfContent types = dbf(farm(kAnimalTypeTable)), flags = dbf(farm(kFlagTable));
+    const std::vector<std::string> names = types.column("HTNAME"), abbreviations = flags.column("ABRRE");
+    FlagsByType by_type;
+    for (std::size_t t = 0; t < names.size(); ++t) {
+      const std::vector<std::string> field = flags.column(std::to_string(t + 1));
+      for (std::size_t n = 0; n < abbreviations.size() && n < field.size(); ++n)
+        by_type[names[t]][abbreviations[n]] = field[n] == "T";
+    }
+    return by_type;
+  }
+  std::vector<std::string> abbreviations() { return dbf(farm(kNutrientTable)).column("ABRRE"); }
+
+  // The farm's tables agree: the matrix's fields, nutrient and flag rows, and
+  // a flag field for every animal type.
+  void expect_agreeing() {
+    std::string mismatch;
+    EXPECT_TRUE(maint::reference_tables_match(farm(kMatrixTable), farm(kNutrientTable), farm(kFlagTable), &mismatch))
+        << mismatch;
+    EXPECT_TRUE(maint::animal_types_fit_flags(farm(kAnimalTypeTable), farm(kFlagTable), &mismatch)) << mismatch;
+  }
+
+  // The nutrient editor: ZZA added at the end.
+  Editor nutrient_added() {
+    auto l = std::make_shared<maint::NutrientList>();
+    return {{kNutrientTable, kFlagTable, kMatrixTable},
+            [=] {
+              ASSERT_TRUE(l->load(nullptr));
+              ASSERT_EQ(l->apply(l->append(), {true, true, "Yeni Besin", "ZZA", "%", "2"}), AbbreviationFault::None);
+            },
+            [=](const maint::OverwriteTables& overwrite) { return nutrients_saved(*l, overwrite); },
+            [](FlagsByType& f) {
+              for (auto& [type, flags] : f) flags["ZZA"] = false;
+            },
+            [this] { return abbreviations().back() == "ZZA"; }};
+  }
+  // The nutrient editor: CA deleted (its matrix column with it).
+  Editor nutrient_deleted() {
+    auto l = std::make_shared<maint::NutrientList>();
+    return {{kNutrientTable, kFlagTable, kMatrixTable},
+            [=] {
+              ASSERT_TRUE(l->load(nullptr));
+              ASSERT_EQ(l->remove(3), maint::RowFault::None);
+            },
+            [=](const maint::OverwriteTables& overwrite) { return nutrients_saved(*l, overwrite); },
+            [](FlagsByType& f) {
+              for (auto& [type, flags] : f) flags.erase("CA");
+            },
+            [this] {
+              const std::vector<std::string> a = abbreviations();
+              return std::find(a.begin(), a.end(), "CA") == a.end();
+            }};
+  }
+  static bool nutrients_saved(maint::NutrientList& l, const maint::OverwriteTables& overwrite) {
+    std::string error;
+    const maint::SaveResult r = l.save(&error, overwrite);
+    EXPECT_NE(r, maint::SaveResult::Failed) << error;
+    return r == maint::SaveResult::Rebuilt;
+  }
+  // The flags editor: HP's flag of Yumurta Tavuğu (type 2) turned over.
+  Editor flag_turned() {
+    auto data = std::make_shared<maint::FlagEditorData>();
+    const bool was = flag(2, 2);
+    return {{kFlagTable},
+            [=] {
+              ASSERT_TRUE(maint::load_flag_editor(data.get(), nullptr));
+              ASSERT_EQ(data->rows.at(2).ABRRE, "HP");
+              data->rows[2].flags[1] = !was;
+            },
+            [=](const maint::OverwriteTables& overwrite) {
+              std::string error;
+              const bool saved = maint::save_flag_rows(data->folder, data->rows, &error, &data->read, overwrite);
+              EXPECT_TRUE(saved) << error;
+              return saved;
+            },
+            [was](FlagsByType& f) { f["Yumurta Tavuğu"]["HP"] = !was; },
+            [this, was] { return flags_by_type()["Yumurta Tavuğu"]["HP"] == !was; }};
+  }
+  // The codes editor: Bıldırcın inserted at place 1 (every flag shifts).
+  Editor type_inserted() {
+    auto l = std::make_shared<maint::AnimalTypeList>();
+    return {{kAnimalTypeTable, kFlagTable},
+            [=] {
+              ASSERT_TRUE(l->load(nullptr));
+              ASSERT_EQ(l->insert_blank(0), maint::AnimalTypeList::Fault::None);
+              l->rename(0, "Bıldırcın");
+            },
+            [=](const maint::OverwriteTables& overwrite) {
+              std::string error;
+              const bool saved = l->save(&error, overwrite);
+              EXPECT_TRUE(saved) << error;
+              return saved;
+            },
+            [](FlagsByType& f) {
+              for (const auto& [abbreviation, on] : f.begin()->second) f["Bıldırcın"][abbreviation] = false;
+            },
+            [this] { return dbf(farm(kAnimalTypeTable)).column("HTNAME").front() == "Bıldırcın"; }};
+  }
+  // The matrix editor: Mısır's HP typed anew.
+  Editor matrix_changed() {
+    struct State {
+      std::vector<maint::MatrixNutrient> nutrients;
+      maint::MatrixData m;
+      maint::TablesRead read;
+    };
+    auto s = std::make_shared<State>();
+    return {{kMatrixTable},
+            [=] {
+              ASSERT_TRUE(maint::load_matrix_editor(&s->nutrients, &s->m, &s->read, nullptr));
+              for (std::size_t f = 0; f < s->m.fields.size(); ++f)
+                if (s->m.fields[f].name == "HP") s->m.rows.at(0)[f] = std::string("     9.1000");
+            },
+            [=](const maint::OverwriteTables& overwrite) {
+              std::string error;
+              Notice failure;
+              const bool saved = maint::save_matrix(s->m.fields, s->m.rows, &error, &failure, &s->read, overwrite);
+              EXPECT_TRUE(saved) << error << failure.text;
+              return saved;
+            },
+            [](FlagsByType&) {},
+            [] { return stored_matrix_value("Mısır", "HP") == "     9.1000"; }};
+  }
+};
+
+// Two programs' editors open on one farm; the first saves, then the second.
+// The second asks about every table the first saved that it would save over
+// (one it writes from its own rows, or one that must agree with such a table
+// and goes back as it read it), also one it does not write, and Evet leaves
+// the farm as it read it plus its change; a save that reaches none of the
+// first's tables asks nothing, and both changes stay. Either way the tables
+// agree, and every animal type keeps its own flags (by its name, against the
+// flags before both saves).
+TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
+  const std::vector<std::string> reverted = {kNutrientTable, kFlagTable, kMatrixTable};
+  const struct {
+    const char* what;
+    std::function<Editor()> first, second;
+    std::vector<std::string> asked;  // the tables the question names
+  } cases[] = {
+      {"a nutrient added, then an animal type inserted", [this] { return nutrient_added(); },
+       [this] { return type_inserted(); }, reverted},
+      {"an animal type inserted, then a nutrient added", [this] { return type_inserted(); },
+       [this] { return nutrient_added(); }, {}},
+      {"a nutrient deleted, then an animal type inserted", [this] { return nutrient_deleted(); },
+       [this] { return type_inserted(); }, reverted},
+      {"an animal type inserted, then a nutrient deleted", [this] { return type_inserted(); },
+       [this] { return nutrient_deleted(); }, {}},
+      {"a flag turned over, then an animal type inserted", [this] { return flag_turned(); },
+       [this] { return type_inserted(); }, {kFlagTable}},
+      {"an animal type inserted, then a flag turned over", [this] { return type_inserted(); },
+       [this] { return flag_turned(); }, {kAnimalTypeTable, kFlagTable}},
+      {"a nutrient added, then a matrix value typed", [this] { return nutrient_added(); },
+       [this] { return matrix_changed(); }, reverted},
+      {"a matrix value typed, then a nutrient added", [this] { return matrix_changed(); },
+       [this] { return nutrient_added(); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_tables();
+    const FlagsByType before = flags_by_type();
+    Editor first = c.first(), second = c.second();
+    {
+      // The first is another program, which read the farm before this one did.
+      test::OtherProgram other({[&] { return first.save({}); }, {}, [&] { first.load(); }});
+      ASSERT_TRUE(other.there());
+      second.load();
+      ASSERT_TRUE(other.begin());
+      ASSERT_TRUE(other.let_go()) << "the other program's save went through";
+    }
+    ASSERT_TRUE(first.kept());
+    std::vector<std::string> questions;
+    EXPECT_TRUE(second.save([&](const std::string& q) {
+      questions.push_back(q);
+      return true;
+    }));
+    std::string lines;
+    for (const std::string& table : maint::reference_group())
+      if (std::find(c.asked.begin(), c.asked.end(), table) != c.asked.end())
+        lines += (lines.empty() ? "" : "\r\n") + saved_again(table);
+    ASSERT_EQ(questions.size(), c.asked.empty() ? 0u : 1u) << (questions.empty() ? "" : questions[0]);
+    if (!questions.empty()) {
+      EXPECT_NE(questions[0].find(":\r\n\r\n" + lines + "\r\n\r\n"), std::string::npos) << questions[0];
+    }
+
+    EXPECT_TRUE(second.kept());
+    const bool both = c.asked.empty();
+    EXPECT_EQ(first.kept(), both) << (both ? "the other program's change was lost" : "it was not saved over");
+    expect_agreeing();
+    FlagsByType expected = before;
+    if (both) first.expect(expected);
+    second.expect(expected);
+    EXPECT_EQ(flags_by_type(), expected);
+  }
+}
+
+// A save over another program's change that cannot leave the farm as this
+// editor read it plus its change, agreeing, is refused with the words to open
+// the editor again: a table that was not there when it was read (asked
+// nothing), or tables as read that do not agree. Nothing is written, and the
+// editor keeps its rows and its change.
+TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedAndWritesNothing) {
+  const auto flag_saved_elsewhere = [this] {
+    Editor other = flag_turned();
+    other.load();
+    ASSERT_TRUE(other.save({}));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> farm;   // the farm as this editor reads it
+    std::function<void()> other;  // another program's save after that
+    bool asked;
+    std::string why;
+  } cases[] = {
+      {"a flag table made since the farm was read without one",
+       [this] { fs::remove(farm(kFlagTable)); },
+       [] {
+         maint::NutrientList other;
+         Notice failure;
+         ASSERT_TRUE(other.load(&failure)) << failure.text;
+       },
+       false, "ZVAHTBMSPEC.DBF siz okuduğunuzda yoktu."},
+      {"a matrix without a nutrient's column",
+       [this] {
+         std::vector<std::string> abbreviations;
+         for (const Nutrient& n : nutrients())
+           if (std::string(n.abbreviation) != "LYS") abbreviations.push_back(n.abbreviation);
+         const folder_lock_testing::OutsideWrites outside;
+         ASSERT_TRUE(replace_table_file(farm(kMatrixTable), TableStart::Empty,
+                                        matrix_structure(abbreviations, RepeatedAbbreviation::Keep),
+                                        [](DbfTable&) { return true; }));
+       },
+       flag_saved_elsewhere, true, "Referans matriste (ZVAREFMAT.DBF) şu besin maddelerinin sütunu yok: LYS."},
+      {"a flag table with the fields of two animal types",
+       [this] {
+         TableStructure two = flag_structure(12);
+         two.resize(std::size_t(kFlagFixedFields) + 2);
+         const folder_lock_testing::OutsideWrites outside;
+         ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, two, [](DbfTable& t) {
+           for (std::size_t i = 0; i < nutrients().size(); ++i)
+             if (!t.append() || !t.put_number("KOD", int(i + 1)) || !t.put_text("BMNAME", nutrients()[i].name) ||
+                 !t.put_text("ABRRE", nutrients()[i].abbreviation))
+               return false;
+           return true;
+         }));
+       },
+       flag_saved_elsewhere, true,
+       "Hayvan türü kodlarında (ZVAHATUKOD.DBF) 3 tür, hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) 2 türün "
+       "alanı var."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_tables();
+    c.farm();
+    maint::AnimalTypeList mine;
+    ASSERT_TRUE(mine.load(nullptr));
+    mine.rename(0, "Etlik Piliç");
+    c.other();
+    const auto before = snapshot();
+    int asked = 0;
+    std::string error;
+    EXPECT_FALSE(mine.save(&error, [&](const std::string&) { return ++asked, true; }));
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_NE(error.find("\r\n\r\n" + c.why + "\r\n\r\n"), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("Hiçbir değişiklik kaydedilmedi. Pencereyi kapatıp yeniden açınız; "
+                                "değişikliklerinizi dosyaların şimdiki halleri üzerinde yeniden yapınız."))
+        << error;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(mine.changed());
+    EXPECT_EQ(mine.rows().front().HTNAME, "Etlik Piliç");
+  }
+}
+
+// Another program's save that begins while an editor's load stands between
+// two of its tables waits for the load (the farm folder's read lock), and the
+// load reads the tables of one version, remembered as read: its save asks
+// about every table the other program saved.
+TEST_F(ReferenceGroup, AnotherProgramsSaveWaitsForALoadBetweenItsTables) {
+  const std::vector<std::string> types_before = {"Broyler", "Yumurta Tavuğu", "Süt İneği"};
+  const struct {
+    const char* what;
+    const char* between;  // the load's table read when the other program saves
+    std::function<Editor()> theirs;
+    // Loads and checks what was read; its save (No to the question about
+    // another program's save) gives the question.
+    std::function<std::function<std::string()>()> load;
+  } cases[] = {
+      {"the flags editor, an animal type inserted", kAnimalTypeTable, [this] { return type_inserted(); },
+       [&] {
+         auto data = std::make_shared<maint::FlagEditorData>();
+         EXPECT_TRUE(maint::load_flag_editor(data.get(), nullptr));
+         EXPECT_EQ(data->type_names, types_before);
+         EXPECT_EQ(data->rows.size(), nutrients().size());
+         for (std::size_t i = 0; i < data->rows.size(); ++i)
+           for (int t = 1; t <= 3; ++t)
+             EXPECT_EQ(data->rows[i].flags[std::size_t(t - 1)], flag(i, t)) << "nutrient " << i << ", type " << t;
+         return std::function<std::string()>([data] {
+           std::string error, asked;
+           EXPECT_FALSE(maint::save_flag_rows(data->folder, data->rows, &error, &data->read, [&](const std::string& q) {
+             asked = q;
+             return false;
+           }));
+           return asked;
+         });
+       }},
+      {"the matrix editor, a nutrient added", kNutrientTable, [this] { return nutrient_added(); },
+       [&] {
+         struct State {
+           std::vector<maint::MatrixNutrient> list;
+           maint::MatrixData m;
+           maint::TablesRead read;
+         };
+         auto s = std::make_shared<State>();
+         EXPECT_TRUE(maint::load_matrix_editor(&s->list, &s->m, &s->read, nullptr));
+         EXPECT_EQ(s->list.size(), nutrients().size());
+         EXPECT_EQ(s->m.fields.size(), std::size_t(kMatrixFixedFields) + nutrients().size());
+         return std::function<std::string()>([s] {
+           std::string error, asked;
+           Notice failure;
+           EXPECT_FALSE(maint::save_matrix(s->m.fields, s->m.rows, &error, &failure, &s->read, [&](const std::string& q) {
+             asked = q;
+             return false;
+           }));
+           return asked;
+         });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_tables();
+    Editor theirs = c.theirs();
+    test::OtherProgram other({[&] { return theirs.save({}); }, "waiting", [&] {
+                                theirs.load();
+                                set_save_wait_notice([](bool waiting) {
+                                  if (waiting) test::OtherProgram::step("waiting");
+                                });
+                              }});
+    ASSERT_TRUE(other.there());
+    bool waited = false, begun = false;
+    maint::reference_rows_testing::table_read = [&](const std::string& table) {
+      if (table != c.between || begun) return;
+      // Its save begins now, and stops once it waits for the farm's folder.
+      begun = true;
+      waited = other.begin();
+      if (waited) other.go();
+    };
+    const std::function<std::string()> save = c.load();
+    maint::reference_rows_testing::table_read = nullptr;
+    EXPECT_TRUE(waited) << "the other program's save did not wait for the load";
+    EXPECT_TRUE(other.let_go()) << "its save went through once the load was done";
+    EXPECT_TRUE(theirs.kept());
+    const std::string asked = save();
+    std::string lines;
+    for (const std::string& table : maint::reference_group())
+      if (std::find(theirs.writes.begin(), theirs.writes.end(), table) != theirs.writes.end())
+        lines += (lines.empty() ? "" : "\r\n") + saved_again(table);
+    EXPECT_NE(asked.find(":\r\n\r\n" + lines + "\r\n\r\n"), std::string::npos) << asked;
+  }
+}
+
+// A box in the middle of a load lets its read lock go while it waits for the
+// user, and another program saves meanwhile: the load reads again, so its
+// tables are of one version (the other program's), remembered as read, and
+// its save asks nothing.
+TEST_F(ReferenceGroup, ALoadThatABoxBrokeReadsAgain) {
+  Editor theirs = type_inserted();
+  test::OtherProgram other({[&] { return theirs.save({}); }, {}, [&] { theirs.load(); }});
+  ASSERT_TRUE(other.there());
+  script->on_show = [&](const MessageBoxRequest&) -> std::optional<MsgAnswer> {
+    EXPECT_TRUE(other.begin());
+    EXPECT_TRUE(other.let_go()) << "the other program saved while the box waited";
+    return std::nullopt;
+  };
+  int types_read = 0;
+  maint::reference_rows_testing::table_read = [&](const std::string& table) {
+    if (table == kAnimalTypeTable && types_read++ == 0)
+      show_box(box_request(nullptr, "Uyarı...", "Bir kutu", MsgIcon::Information, MsgButtons::Ok));
+  };
+  maint::FlagEditorData data;
+  ASSERT_TRUE(maint::load_flag_editor(&data, nullptr));
+  maint::reference_rows_testing::table_read = nullptr;
+  EXPECT_EQ(types_read, 2) << "read again";
+  EXPECT_EQ(data.type_names, (std::vector<std::string>{"Bıldırcın", "Broyler", "Yumurta Tavuğu", "Süt İneği"}));
+  ASSERT_EQ(data.rows.size(), nutrients().size());
+  for (std::size_t i = 0; i < data.rows.size(); ++i)
+    for (int t = 1; t <= 4; ++t)
+      EXPECT_EQ(data.rows[i].flags[std::size_t(t - 1)], t > 1 && flag(i, t - 1)) << "nutrient " << i << ", type " << t;
+  data.rows[2].flags[0] = true;
+  std::string error;
+  EXPECT_TRUE(maint::save_flag_rows(data.folder, data.rows, &error, &data.read, [](const std::string& q) {
+    ADD_FAILURE() << q;
+    return false;
+  })) << error;
+}
+
+} // namespace
+} // namespace zeva::maint_test
