@@ -36,11 +36,7 @@
 // with its file and tokens, and the tool exits 1. The folder is kept for a
 // look when a fault was found (or with --keep), with each program's log and
 // its boxes and questions (log-p1, diag-p1.txt, ...).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +57,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_runs.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
@@ -87,6 +84,7 @@
 #include "startup/startup.h"
 
 using namespace zeva;
+using namespace zeva::bench;
 namespace fs = std::filesystem;
 namespace fm = zeva::formula;
 
@@ -97,18 +95,6 @@ constexpr long kSetupToken = 1;
 constexpr long kSavesPerStart = 9999;  // a token is start * 10000 + save
 
 std::string set_file_name(int program) { return "P" + std::to_string(program) + "SET.QEN"; }
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // ---- the token in a formula's parts -----------------------------------------------------
 
@@ -201,7 +187,7 @@ private:
   long start_;
   fs::path root_;
   std::mt19937_64 rng_;
-  int log_fd_ = -1;
+  EventLog log_;
   long saves_ = 0;
   std::int64_t action_begin_ = 0;
   // What the user means now: a save (Evet to its questions) or a close without one.
@@ -219,30 +205,14 @@ public:
   MsgAnswer show(const MessageBoxRequest& box) override { return g_program->answer(box); }
 };
 
-void Program::log(const std::string& line, bool sync) {
-  const std::string text = std::to_string(now_ns()) + "\t" + std::to_string(start_) + "\t" + line + "\t$\n";
-  if (::write(log_fd_, text.data(), text.size()) != ssize_t(text.size())) ::_exit(9);
-  if (sync) ::fsync(log_fd_);
-}
+void Program::log(const std::string& line, bool sync) { log_.write(start_, line, sync); }
 
 void Program::diag(const std::string& line) { std::fprintf(stderr, "[%d/%ld] %s\n", id_, start_, line.c_str()); }
-
-std::string one_line(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return s;
-}
 
 MsgAnswer Program::answer(const MessageBoxRequest& box) {
   const std::string& t = box.text;
   if (box.buttons == MsgButtons::Ok) {
-    const char* what = "other";
-    if (box.title == "Bilgi..." && t.substr(0, t.find('\r')).ends_with("bir işlemin ortasında kapanmıştı."))
-      what = "stopped";
-    else if (box.title == "Bilgi..." && (has(t, "sonuçlandırıldı") || has(t, "sonuçlanmadı") || has(t, "temizliği")))
-      what = "settled";
-    else if (has(t, "başka bir program kaydediyor"))
-      what = "busy";
+    const char* what = box_kind(box.title, t);
     if (in_save_) {
       ++boxes_;
       busy_ = busy_ || std::strcmp(what, "busy") == 0;
@@ -281,8 +251,7 @@ MsgAnswer Program::answer(const MessageBoxRequest& box) {
 }
 
 int Program::run(bool settle_only) {
-  log_fd_ = ::open((root_ / ("log-p" + std::to_string(id_))).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (log_fd_ < 0) return 8;
+  if (!log_.open(root_ / ("log-p" + std::to_string(id_)))) return 8;
   g_program = this;
   Session session;
   set_message_service(std::make_shared<ProgramUser>());
@@ -589,8 +558,6 @@ private:
     long start = 0;
     bool starting = false;
     std::optional<long> open_token;
-    std::size_t read = 0;
-    std::string partial;
     std::optional<std::int64_t> kill_at;
     int kill_why = 0;  // 1: just after a save began, 2: just after a set's save's commit point
   };
@@ -617,6 +584,7 @@ private:
   std::mt19937_64 rng_;
   long starts_ = 0;
   Child children_[3];
+  LogReader logs_[3];
   std::map<long, Token> tokens_;
   std::vector<std::int64_t> deaths_, clean_;
   // Per formula file: the latest beginning of a save known to have written it, and that save.
@@ -632,37 +600,13 @@ pid_t Driver::spawn(int program, long start, bool settle_only) {
                                    "--start",           std::to_string(start), "--root",
                                    root_.string(),      "--seed", std::to_string(seed_)};
   if (settle_only) args.push_back("--settle-only");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
-  env.push_back("XDG_RUNTIME_DIR=" + (root_ / ("run-p" + std::to_string(program))).string());
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string out = (root_ / ("diag-p" + std::to_string(program) + ".txt")).string();
-  const int diag = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const long max_fd = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (diag >= 0) {
-      ::dup2(diag, 1);
-      ::dup2(diag, 2);
-    }
-    // A fresh program: nothing of this process's files, nor their locks.
-    for (long fd = 3; fd < max_fd; ++fd) ::close(int(fd));
-    ::execve("/proc/self/exe", argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (diag >= 0) ::close(diag);
-  return pid;
+  return spawn_self(std::move(args), root_ / ("run-p" + std::to_string(program)),
+                    root_ / ("diag-p" + std::to_string(program) + ".txt"));
 }
 
 void Driver::start(int program, bool settle_only) {
   Child& ch = children_[program];
-  ch = Child{-1, ++starts_, true, std::nullopt, ch.read, {}, std::nullopt, 0};
+  ch = Child{-1, ++starts_, true, std::nullopt, std::nullopt, 0};
   ch.pid = spawn(program, ch.start, settle_only);
   ++c_.starts;
 }
@@ -670,15 +614,7 @@ void Driver::start(int program, bool settle_only) {
 void Driver::reaped(int program, int status, std::int64_t at) {
   Child& ch = children_[program];
   read_log(program);
-  // A line cut off by the kill is no line; the next start's lines begin on their own.
-  if (!ch.partial.empty()) {
-    const int fd = ::open((root_ / ("log-p" + std::to_string(program))).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      if (::write(fd, "\n", 1) != 1) std::fputs("a log could not be mended\n", stderr);
-      ::close(fd);
-    }
-    ch.partial.clear();
-  }
+  logs_[program].mend();
   deaths_.push_back(at);
   if (ch.open_token) {
     Token& t = tokens_[*ch.open_token];
@@ -714,30 +650,11 @@ void Driver::kill(int program, int why) {
 }
 
 bool Driver::read_log(int program) {
-  Child& ch = children_[program];
-  const int fd = ::open((root_ / ("log-p" + std::to_string(program))).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string fresh = ch.partial;
-  char buf[1 << 16];
-  for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, off_t(ch.read))) > 0; ch.read += std::size_t(n))
-    fresh.append(buf, std::size_t(n));
-  ::close(fd);
   bool acted = false;
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = fresh.find('\n', at)) != std::string::npos; at = nl + 1) {
-    std::vector<std::string> f;
-    std::stringstream line(fresh.substr(at, nl - at));
-    for (std::string field; std::getline(line, field, '\t');) f.push_back(field);
-    if (f.size() < 4 || f.back() != "$") continue;  // a line a kill cut off
-    f.pop_back();
+  logs_[program].read([&](const std::vector<std::string>& f) {
     if (f[2] == "done") acted = true;
-    try {
-      event(program, f);
-    } catch (const std::exception&) {
-      // a line of a kill cut off, joined to the next start's first line
-    }
-  }
-  ch.partial = fresh.substr(at);
+    event(program, f);
+  });
   return acted;
 }
 
@@ -932,18 +849,8 @@ void Driver::check(bool final) {
 
 int Driver::run() {
   const fs::path home = root_ / "home";
-  for (const char* sub : {"config", "data", "cache", "Documents", "prog", "tmp"}) fs::create_directories(home / sub);
-  for (const char* run : {"run-setup", "run-p1", "run-p2"}) {
-    fs::create_directories(root_ / run);
-    fs::permissions(root_ / run, fs::perms::owner_all, fs::perm_options::replace);
-  }
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root_ / "run-setup").c_str(), 1);
-  setenv("TMPDIR", (home / "tmp").c_str(), 1);
-  unsetenv("XDG_DOCUMENTS_DIR");
+  lay_environment(root_, {"run-setup", "run-p1", "run-p2"});
+  for (int p : {1, 2}) logs_[p] = LogReader(root_ / ("log-p" + std::to_string(p)));
   const char* source = std::getenv("ZEVA_SOURCE_DIR");
   std::string why;
   if (!lay_home(home, source && *source ? source : ZEVA_SOURCE_DIR, &why)) {
@@ -1045,46 +952,14 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
-  double minutes = 1;
-  std::uint64_t seed = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-  int program = 0;
-  long start = 0;
-  bool settle_only = false, keep = false;
-  fs::path root;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool value = i + 1 < argc;
-    if (a == "--minutes" && value) minutes = std::atof(argv[++i]);
-    else if (a == "--seed" && value) seed = std::strtoull(argv[++i], nullptr, 10);
-    else if ((a == "--dir" || a == "--root") && value) root = argv[++i];
-    else if (a == "--program" && value) program = std::atoi(argv[++i]);
-    else if (a == "--start" && value) start = std::atol(argv[++i]);
-    else if (a == "--settle-only") settle_only = true;
-    else if (a == "--keep") keep = true;
-    else {
-      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
-      return a == "--help" || a == "-h" ? 0 : 2;
-    }
-  }
-  if (program == 1 || program == 2) return Program(program, start, root, seed).run(settle_only);
-  if (minutes <= 0) {
+  ToolOptions o;
+  if (int exit = 0; !parse_options(argc, argv, kUsage, &o, &exit)) return exit;
+  if (o.program == 1 || o.program == 2) return Program(o.program, o.start, o.root, o.seed).run(o.settle_only);
+  if (o.minutes <= 0) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (root.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeva-two-programs-XXXXXX";
-    if (!::mkdtemp(name.data())) return 2;
-    root = name;
-  }
-  fs::create_directories(root);
-  root = fs::canonical(root);
-  const int result = Driver(root, seed, minutes).run();
-  if (result == 0 && !keep) {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  } else {
-    std::printf("the folder is kept: %s\n", root.c_str());
-  }
-  return result;
+  const fs::path root = make_root(o.root, "zeva-two-programs-XXXXXX");
+  if (root.empty()) return 2;
+  return finish(root, Driver(root, o.seed, o.minutes).run(), o.keep);
 }
