@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,9 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zeva::bench {
@@ -187,6 +194,311 @@ inline void lay_environment(const fs::path& root, const std::vector<std::string>
   if (!runtimes.empty()) setenv("XDG_RUNTIME_DIR", (root / runtimes.front()).c_str(), 1);
   setenv("TMPDIR", (home / "tmp").c_str(), 1);
   unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// ---- the programs this process runs ---------------------------------------------------------------
+
+// The programs 1..n this process starts (each this tool again with --program),
+// kills with SIGKILL at random moments (now and then just after a save began,
+// or just after a set of files passed its commit point) and starts again; what
+// their logs say is handed to `event`, after the events all tools share
+// (starts, saves begun and ended, questions, settlings) are counted.
+class ProgramRuns {
+public:
+  ProgramRuns(fs::path root, std::string tool, std::uint64_t seed, int programs, std::mt19937_64* rng)
+      : root_(std::move(root)), tool_(std::move(tool)), seed_(seed), children_(std::size_t(programs) + 1),
+        logs_(std::size_t(programs) + 1), rng_(rng) {
+    for (int p = 1; p <= programs; ++p) logs_[std::size_t(p)] = LogReader(root_ / ("log-p" + std::to_string(p)));
+  }
+
+  // Every event of a program's log (the clock, the start, the event's fields).
+  std::function<void(int program, const std::vector<std::string>& fields)> event;
+  // A save that its program's death ended (the token of its "started" line).
+  std::function<void(long token, std::int64_t at)> killed_in_save;
+  // A fault: a program that ended by itself, a box that says a program stopped
+  // half-way while none was killed.
+  std::function<void(const std::string& what)> violation;
+  // The check after each action and each kill (final: nothing runs).
+  std::function<void(bool final)> check;
+
+  int programs() const { return int(children_.size()) - 1; }
+
+  // Starts `program` again (its next start), or only to settle what the
+  // others left and end.
+  void start(int program, bool settle_only = false) {
+    Child& ch = children_[std::size_t(program)];
+    ch = Child{-1, ++starts_, true, std::nullopt, std::nullopt, 0};
+    std::vector<std::string> args = {tool_,          "--program", std::to_string(program), "--start",
+                                     std::to_string(ch.start), "--root",    root_.string(),          "--seed",
+                                     std::to_string(seed_)};
+    if (settle_only) args.push_back("--settle-only");
+    ch.pid = spawn_self(std::move(args), root_ / ("run-p" + std::to_string(program)),
+                        root_ / ("diag-p" + std::to_string(program) + ".txt"));
+  }
+
+  void kill(int program, int why) {
+    Child& ch = children_[std::size_t(program)];
+    if (ch.pid <= 0) return;
+    const std::int64_t at = now_ns();
+    ::kill(ch.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(ch.pid, &status, 0);
+    read_log(program);
+    ++kills_;
+    if (why == 1) ++kills_after_begin_;
+    if (why == 2) ++kills_after_commit_;
+    if (ch.open_token) ++kills_in_save_;
+    if (ch.starting) ++kills_in_start_;
+    reaped(program, status, at);
+  }
+
+  // The new events of a program's log; true when an action ended among them.
+  bool read_log(int program) {
+    bool acted = false;
+    logs_[std::size_t(program)].read([&](const std::vector<std::string>& f) {
+      if (f[2] == "done") acted = true;
+      shared_event(program, f);
+      if (event) event(program, f);
+    });
+    return acted;
+  }
+  bool read_logs() {
+    bool acted = false;
+    for (int p = 1; p <= programs(); ++p) acted = read_log(p) || acted;
+    return acted;
+  }
+
+  // Every program started and run for `minutes`: checked after each action
+  // and each kill, killed at random (every 0.3 to 3 s one of them, and now
+  // and then just after a save began or passed its commit point) and started
+  // again. Then every program is killed, program 1 starts once more only to
+  // settle what they left, and the last check runs with nothing running.
+  void run(double minutes) {
+    for (int p = 1; p <= programs(); ++p) start(p);
+    const std::int64_t end = now_ns() + std::int64_t(minutes * 60e9);
+    std::int64_t next_kill = now_ns() + ms(300, 3000);
+    while (now_ns() < end) {
+      for (int p = 1; p <= programs(); ++p) {
+        int status = 0;
+        Child& ch = children_[std::size_t(p)];
+        if (ch.pid > 0 && ::waitpid(ch.pid, &status, WNOHANG) == ch.pid) {
+          reaped(p, status, now_ns());
+          start(p);
+        }
+      }
+      if (read_logs()) check(false);
+      for (int p = 1; p <= programs(); ++p)
+        if (const Child& ch = children_[std::size_t(p)]; ch.kill_at && now_ns() >= *ch.kill_at) {
+          kill(p, ch.kill_why);
+          check(false);
+          start(p);
+        }
+      if (now_ns() >= next_kill) {
+        const int p = std::uniform_int_distribution<>(1, programs())(*rng_);
+        kill(p, 0);
+        check(false);
+        start(p);
+        next_kill = now_ns() + ms(300, 3000);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    for (int p = 1; p <= programs(); ++p) kill(p, 0);
+    start(1, true);
+    int status = 0;
+    if (children_[1].pid > 0) ::waitpid(children_[1].pid, &status, 0);
+    reaped(1, status, now_ns());
+    read_logs();
+    check(true);
+  }
+
+  // A box said that a program stopped half-way: a program must have been
+  // killed after the folders were last seen settled (`clean`, the times of
+  // the checks that found nothing to settle) before the action began.
+  void told_stopped(int program, const std::vector<std::string>& f, const std::vector<std::int64_t>& clean) {
+    const std::int64_t at = std::stoll(f[0]), begun = std::stoll(f.at(4));
+    std::int64_t settled = INT64_MIN;
+    for (std::int64_t c : clean)
+      if (c < begun) settled = std::max(settled, c);
+    if (std::none_of(deaths_.begin(), deaths_.end(), [&](std::int64_t d) { return d > settled && d < at; }))
+      violation("program " + std::to_string(program) + " (start " + f[1] +
+                ") was told that a program stopped half-way, but none was killed since the folders were last seen "
+                "settled (see diag-p" + std::to_string(program) + ".txt)");
+  }
+
+  void print_starts() const {
+    std::printf("\n%-34s %10ld  (%ld could not start, %ld ended after their 9999 saves)\n", "starts", starts_,
+                start_failures_, exhausted_);
+    std::printf("%-34s %10ld  (%ld in a save, %ld in a start; %ld timed just after a save began, %ld just after "
+                "a commit point)\n",
+                "kills", kills_, kills_in_save_, kills_in_start_, kills_after_begin_, kills_after_commit_);
+  }
+  void print_questions() const {
+    std::printf("%-34s %10ld  (changed by another program: %ld Evet, %ld Hayır; %ld unforeseen)\n",
+                "questions asked", questions_, changed_yes_, changed_no_, other_questions_);
+    std::printf("%-34s %10ld  (%ld saying a program stopped)\n", "settlings told", settlings_, stopped_boxes_);
+  }
+
+private:
+  struct Child {
+    pid_t pid = -1;
+    long start = 0;
+    bool starting = false;
+    std::optional<long> open_token;
+    std::optional<std::int64_t> kill_at;
+    int kill_why = 0;  // 1: just after a save began, 2: just after its commit point
+  };
+
+  std::int64_t ms(double from, double to) {
+    return std::int64_t(std::uniform_real_distribution<>(from, to)(*rng_) * 1e6);
+  }
+  bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(*rng_) < p; }
+
+  void reaped(int program, int status, std::int64_t at) {
+    Child& ch = children_[std::size_t(program)];
+    read_log(program);
+    logs_[std::size_t(program)].mend();
+    deaths_.push_back(at);
+    if (ch.open_token && killed_in_save) killed_in_save(*ch.open_token, at);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+      if (WIFEXITED(status) && (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)) ++start_failures_;
+      violation("program " + std::to_string(program) + " (start " + std::to_string(ch.start) + ") ended by itself, " +
+                (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                   : "signal " + std::to_string(WTERMSIG(status))) +
+                " (see diag-p" + std::to_string(program) + ".txt)");
+    }
+    ch.pid = -1;
+    ch.open_token.reset();
+  }
+
+  void shared_event(int program, const std::vector<std::string>& f) {
+    Child& ch = children_[std::size_t(program)];
+    const std::string& what = f[2];
+    if (what == "ready" || what == "start_failed") {
+      ch.starting = false;
+    } else if (what == "exhausted") {
+      ++exhausted_;
+    } else if (what == "started" && f.size() > 3) {
+      ch.open_token = std::stol(f[3]);
+      // Now and then the program is killed while this save goes on.
+      if (!ch.kill_at && chance(0.2)) {
+        ch.kill_at = now_ns() + ms(0, 40);
+        ch.kill_why = 1;
+      }
+    } else if (what == "commit") {
+      if (chance(0.3)) {
+        ch.kill_at = now_ns() + ms(0, 6);
+        ch.kill_why = 2;
+      }
+    } else if (what == "end") {
+      ch.open_token.reset();
+    } else if (what == "question" && f.size() > 4) {
+      ++questions_;
+      if (f[3] == "changed") ++(f[4] == "yes" ? changed_yes_ : changed_no_);
+      else if (f[3] == "other") ++other_questions_;
+    } else if (what == "box" && f.size() > 4) {
+      if (f[3] == "stopped" || f[3] == "settled") ++settlings_;
+      if (f[3] == "stopped") ++stopped_boxes_;
+    }
+  }
+
+  fs::path root_;
+  std::string tool_;
+  std::uint64_t seed_;
+  std::vector<Child> children_;
+  std::vector<LogReader> logs_;
+  std::mt19937_64* rng_;
+  std::vector<std::int64_t> deaths_;
+  long starts_ = 0, start_failures_ = 0, exhausted_ = 0, kills_ = 0, kills_in_save_ = 0, kills_in_start_ = 0,
+       kills_after_begin_ = 0, kills_after_commit_ = 0;
+  long questions_ = 0, changed_yes_ = 0, changed_no_ = 0, other_questions_ = 0, settlings_ = 0, stopped_boxes_ = 0;
+};
+
+// The actions of each kind and what their saves came to.
+inline void print_saves(int kinds, const char* const* titles, const long* actions,
+                        const std::map<std::string, long>* saves, const long* not_opened) {
+  long all = 0;
+  for (int k = 0; k < kinds; ++k) all += actions[k];
+  std::printf("%-34s %10ld\n", "actions", all);
+  std::printf("\n%-24s %7s %7s %7s %8s %9s %7s %11s\n", "saves", "actions", "saved", "refused", "declined",
+              "cancelled", "killed", "not opened");
+  const char* outcomes[] = {"saved", "refused", "declined", "cancelled", "killed"};
+  const int widths[] = {7, 7, 8, 9, 7};
+  for (int k = 0; k < kinds; ++k) {
+    std::printf("%-24s %7ld", titles[k], actions[k]);
+    for (int o = 0; o < 5; ++o) {
+      const auto it = saves[k].find(outcomes[o]);
+      std::printf(" %*ld", widths[o], it == saves[k].end() ? 0L : it->second);
+    }
+    std::printf(" %11ld\n", not_opened[k]);
+  }
+  std::printf("\n");
+}
+
+// The faults a tool finds: each printed as it is found ("<word> (<seconds> s): ...")
+// and listed at the end.
+class Faults {
+public:
+  explicit Faults(std::string word) : word_(std::move(word)) {}
+
+  // A fault of what a program did or was told: told once.
+  void once(const std::string& what) {
+    if (told_.insert(what).second) report(what);
+  }
+  // A fault of what the files hold, under its subject (a table, a file as it
+  // is now): told when a check first finds it, and again only after a check
+  // found it gone. begin_check() and end_check() frame each check; the last
+  // one (final) tells again every fault it finds.
+  void standing(const std::string& subject, const std::string& what) {
+    if (finding_.insert(subject).second && !standing_.count(subject)) report(final_ ? "at the end: " + what : what);
+  }
+  void begin_check(bool final) {
+    finding_.clear();
+    final_ = final;
+    if (final) standing_.clear();
+  }
+  void end_check() { standing_ = finding_; }
+
+  long count() const { return long(found_.size()); }
+  // The count and the first `most` faults; 0 when there were none, else 1.
+  int print(const char* counted, std::size_t most) const {
+    std::printf("%s: %ld\n", counted, count());
+    for (std::size_t i = 0; i < found_.size() && i < most; ++i) std::printf("  %s\n", found_[i].c_str());
+    if (found_.size() > most) std::printf("  ... and %zu more (above)\n", found_.size() - most);
+    return found_.empty() ? 0 : 1;
+  }
+
+private:
+  void report(const std::string& what) {
+    std::printf("%s (%.1f s): %s\n", word_.c_str(), double(now_ns() - began_) / 1e9, what.c_str());
+    std::fflush(stdout);
+    found_.push_back(what);
+  }
+
+  std::string word_;
+  std::int64_t began_ = now_ns();
+  std::vector<std::string> found_;
+  std::set<std::string> told_, standing_, finding_;
+  bool final_ = false;
+};
+
+// What a start should settle in a folder: a writer's temporary or record (a
+// hidden name other than a lock file's) or the visible copy of a set file a
+// save could not deliver.
+inline std::vector<std::string> leftovers(const fs::path& folder) {
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if ((name[0] == '.' && !name.ends_with(".lock")) || has(name, "_KAYDEDILEMEYEN")) left.push_back(name);
+  }
+  return left;
+}
+
+// A copy of a file for the checks to read, written plainly: nothing needs it afterwards.
+inline bool put_bytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  return bool(out.write(bytes.data(), std::streamsize(bytes.size())));
 }
 
 // ---- options -------------------------------------------------------------------------------------
