@@ -1003,8 +1003,16 @@ void Driver::ended(long token, Save& s) {
     violation("save " + std::to_string(token) + " (" + kKindTitles[s.kind] + ") was " + s.outcome +
               ", but what it wrote was found on disk");
   // A farm folder left without its record refuses nothing: made again, its
-  // farm is made, unless another program's change held a folder.
-  if (s.kind == Farm && s.args.size() > 1 && s.args[1] == "1" && s.outcome == "refused" && !s.busy)
+  // farm is made, unless another program's change held a folder or another
+  // program made that farm meanwhile.
+  const auto made_too = [&](const std::string& code) {
+    return std::any_of(saves_.begin(), saves_.end(), [&](const auto& other) {
+      const Save& o = other.second;
+      return other.first != token && o.kind == Farm && !o.args.empty() && o.args[0] == code && !o.undone();
+    });
+  };
+  if (s.kind == Farm && s.args.size() > 1 && s.args[1] == "1" && s.outcome == "refused" && !s.busy &&
+      !made_too(s.args[0]))
     violation("the new farm " + s.args[0] + ", made again where a killed one left its folder without a record, was "
               "refused: " + s.said);
 }
