@@ -24,7 +24,7 @@
 
 #include "bench/program_runs.h"
 #include "common/folder_set.h"
-#include "formula/set_file.h"
+#include "formula/data_file.h"
 #include "mixes/multi_mix.h"
 #include "mixes/quiet_hooks.h"
 #include "mixes/single_mix.h"
