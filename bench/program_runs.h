@@ -60,7 +60,8 @@ inline std::string one_line(std::string s) {
 inline const char* box_kind(const std::string& title, const std::string& text) {
   if (title == "Bilgi..." && text.substr(0, text.find('\r')).ends_with("bir işlemin ortasında kapanmıştı."))
     return "stopped";
-  if (title == "Bilgi..." && (has(text, "sonuçlandırıldı") || has(text, "sonuçlanmadı") || has(text, "temizliği")))
+  if (title == "Bilgi..." &&
+      (has(text, "sonuçlandırıldı") || has(text, "sonuçlanmadı") || has(text, "temizliği")))
     return "settled";
   if (has(text, "başka bir program kaydediyor")) return "busy";
   return "other";

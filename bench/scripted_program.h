@@ -282,9 +282,10 @@ inline AskFn box_ask() {
 // closed with Kaydet: `name` (".QEN" included) described as `description`, the formulas of the feed-code
 // list that `chosen` picks (1-based, in list order), with the amounts that
 // `amounts` gives the ones proposed. False when its file was not made.
-inline bool make_set(const std::string& name, const std::string& description,
-                     const std::function<std::vector<std::size_t>(const std::vector<mixes::ListRow>&)>& chosen,
-                     const std::function<std::vector<mixes::AmountRow>(const std::vector<mixes::AmountRow>&)>& amounts) {
+using ChooseFormulas = std::function<std::vector<std::size_t>(const std::vector<mixes::ListRow>&)>;
+using GiveAmounts = std::function<std::vector<mixes::AmountRow>(const std::vector<mixes::AmountRow>&)>;
+inline bool make_set(const std::string& name, const std::string& description, const ChooseFormulas& chosen,
+                     const GiveAmounts& amounts) {
   mixes::MultiMix& mm = mixes::multi_mix();
   mm.hooks.tell = box_tell();
   mm.hooks.ask = box_ask();

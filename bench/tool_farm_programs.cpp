@@ -375,14 +375,17 @@ void Program::matrix_prices() {
     } else if (cents(text_of(r[maint::kMatPrice - 1]))) {
       priced.push_back(i);
     }
-    back.ARMSONUC.push_back({r[maint::kMatKod - 1], r[maint::kMatName - 1], r[maint::kMatPrice - 1], r[maint::kMatStock - 1]});
+    back.ARMSONUC.push_back(
+        {r[maint::kMatKod - 1], r[maint::kMatName - 1], r[maint::kMatPrice - 1], r[maint::kMatStock - 1]});
   }
-  if (!stamped || priced.empty()) return refused_to_open(Matrix, error_notice("Çavdar ya da fiyatlı yem maddesi yok"));
+  if (!stamped || priced.empty())
+    return refused_to_open(Matrix, error_notice("Çavdar ya da fiyatlı yem maddesi yok"));
   for (std::size_t n = 1 + pick(3); n > 0; --n) {
     Row& r = back.ARMSONUC[priced[pick(priced.size())]];
     const double was = VAL(fm::trim(text_of(r[maint::kPricePrice - 1])));
     char price[32];
-    std::snprintf(price, sizeof price, "%.2f", std::max(0.01, was * std::uniform_real_distribution<>(0.85, 1.15)(rng_)));
+    const double now = was * std::uniform_real_distribution<>(0.85, 1.15)(rng_);
+    std::snprintf(price, sizeof price, "%.2f", std::max(0.01, now));
     r[maint::kPricePrice - 1] = std::string(price);
   }
   maint::apply_price_stock(rows, back);
@@ -438,7 +441,8 @@ void Program::nutrients() {
   } else {
     const std::size_t from = movable[pick(movable.size())];
     std::size_t to = movable[pick(movable.size())];
-    if (to == from) to = movable[(std::find(movable.begin(), movable.end(), from) - movable.begin() + 1) % movable.size()];
+    if (to == from)
+      to = movable[std::size_t(std::find(movable.begin(), movable.end(), from) - movable.begin() + 1) % movable.size()];
     what = {"move", fm::trim(rows[from].ABRRE), ""};
     if (list.choose(from) != maint::RowFault::None || list.move_chosen(to).fault != maint::RowFault::None)
       return refused_to_open(Nutrients);
@@ -486,7 +490,8 @@ void Program::animal_types() {
       if (a.fault != maint::AnimalTypeList::Fault::None) return refused_to_open(Types, list.flags_failure());
       list.rename(a.place, name);
     } else {
-      if (list.insert_blank(at) != maint::AnimalTypeList::Fault::None) return refused_to_open(Types, list.flags_failure());
+      if (list.insert_blank(at) != maint::AnimalTypeList::Fault::None)
+        return refused_to_open(Types, list.flags_failure());
       list.rename(at, name);
     }
     what = {"insert", "", name};
@@ -723,7 +728,8 @@ bool lay_home(const fs::path& root, const fs::path& source, std::string* why) {
     const auto chosen = [&](const std::vector<mixes::ListRow>& rows) {
       std::vector<std::size_t> chosen;
       for (std::size_t i = 0; i < rows.size(); ++i)
-        if (std::count(plan.formulas.begin(), plan.formulas.end(), upper(fm::trim(rows[i].file)))) chosen.push_back(i + 1);
+        if (std::count(plan.formulas.begin(), plan.formulas.end(), upper(fm::trim(rows[i].file))))
+          chosen.push_back(i + 1);
       return chosen;
     };
     const auto amounts = [](std::vector<mixes::AmountRow> rows) {
@@ -770,7 +776,8 @@ Tables read_tables(const fs::path& folder, const fs::path& scratch) {
   fs::path copies[4];
   const char* names[] = {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable};
   for (int i = 0; i < 4; ++i)
-    if (!copy_out(folder / names[i], scratch, &copies[i])) t.unread += std::string(t.unread.empty() ? "" : ", ") + names[i];
+    if (!copy_out(folder / names[i], scratch, &copies[i]))
+      t.unread += std::string(t.unread.empty() ? "" : ", ") + names[i];
   if (!t.unread.empty()) return t;
   if (!maint::reference_tables_match(copies[0], copies[1], copies[2], &t.mismatch) && t.mismatch.empty())
     t.mismatch = "?";
@@ -783,7 +790,8 @@ Tables read_tables(const fs::path& folder, const fs::path& scratch) {
   };
   read(copies[1], [&](DbfTable& d, std::string* w) { return maint::read_nutrient_rows(d, &t.nutrients, w); });
   read(copies[3], [&](DbfTable& d, std::string* w) { return maint::read_animal_type_rows(d, &t.types, w); });
-  const int fields = read(copies[2], [&](DbfTable& d, std::string* w) { return maint::read_flag_rows(d, &t.flags, w); });
+  const int fields =
+      read(copies[2], [&](DbfTable& d, std::string* w) { return maint::read_flag_rows(d, &t.flags, w); });
   t.flag_fields = std::max(0, fields - kFlagFixedFields);
   CRYPTDBSERVER matrix(copies[0], true, true);
   if (matrix.status() || !matrix.is_open()) {
@@ -962,7 +970,9 @@ void Driver::began(long token, Save& s) {
       } else if (a.at(0) == "rename") {
         const std::optional<long> id = identity_of(a.at(1));
         if (id) identity_[a.at(2)] = *id;
-        else violation("save " + std::to_string(token) + " renamed the animal type \"" + a.at(1) + "\", which no save made");
+        else
+          violation("save " + std::to_string(token) + " renamed the animal type \"" + a.at(1) +
+                    "\", which no save made");
       }
       break;
     }
@@ -1158,20 +1168,22 @@ bool Driver::check_reference_tables(const Tables& t, std::map<std::string, long>
   // The animal types: no flags past their count, each type's flags its own.
   const std::size_t types = t.types.size();
   if (int(types) > t.flag_fields)
-    fault("type count", std::string(kAnimalTypeTable) + " holds " + std::to_string(types) + " animal types, " + kFlagTable +
-              " flag fields for " + std::to_string(t.flag_fields));
+    fault("type count", std::string(kAnimalTypeTable) + " holds " + std::to_string(types) + " animal types, " +
+                            kFlagTable + " flag fields for " + std::to_string(t.flag_fields));
   for (std::size_t k = types; k < std::size_t(kMaxAnimalTypes); ++k) {
     std::vector<std::string> on;
     for (const maint::FlagRow& r : t.flags)
       if (r.flags[k]) on.push_back(fm::trim(r.ABRRE));
     if (!on.empty())
-      fault("past " + std::to_string(k), std::string(kFlagTable) + " flags " + joined(on, ',') + " for animal type " + std::to_string(k + 1) +
-                ", and " + kAnimalTypeTable + " holds " + std::to_string(types) + " types");
+      fault("past " + std::to_string(k), std::string(kFlagTable) + " flags " + joined(on, ',') + " for animal type " +
+                                             std::to_string(k + 1) + ", and " + kAnimalTypeTable + " holds " +
+                                             std::to_string(types) + " types");
   }
   std::set<std::string> names;
   for (std::size_t k = 0; k < types; ++k) {
     const std::string name = fm::trim(t.types[k].HTNAME);
-    if (!names.insert(name).second) fault("twice " + name, std::string(kAnimalTypeTable) + " holds \"" + name + "\" twice");
+    if (!names.insert(name).second)
+      fault("twice " + name, std::string(kAnimalTypeTable) + " holds \"" + name + "\" twice");
     if (const long stamp = token_after(name, kStampTypeName); name == kStampType || stamp > 0) {
       (*holds)["types"] = stamp > 0 ? stamp : kSetupToken;
       held(kAnimalTypeTable, stamp > 0 ? stamp : kSetupToken);
@@ -1180,7 +1192,8 @@ bool Driver::check_reference_tables(const Tables& t, std::map<std::string, long>
       held(std::string(kAnimalTypeTable) + " (the animal type \"" + name + "\")", made);
     const std::optional<long> id = identity_of(name);
     if (!id) {
-      fault("type " + name, std::string(kAnimalTypeTable) + " holds the animal type \"" + name + "\", which no save made");
+      fault("type " + name,
+            std::string(kAnimalTypeTable) + " holds the animal type \"" + name + "\", which no save made");
       continue;
     }
     std::map<std::string, bool> column;
@@ -1200,8 +1213,9 @@ bool Driver::check_reference_tables(const Tables& t, std::map<std::string, long>
           if (other != *id && matches(p, column))
             for (const auto& [n, i] : identity_)
               if (i == other) whose = "\"" + n + "\"'s of save " + std::to_string(p.token);
-      fault("flags " + std::to_string(*id), "the animal type \"" + name + "\" (field " + std::to_string(k + 1) + ") holds flags no save gave it" +
-                (whose.empty() ? "" : ", " + whose) + ": " + joined(on, ','));
+      fault("flags " + std::to_string(*id), "the animal type \"" + name + "\" (field " + std::to_string(k + 1) +
+                                                ") holds flags no save gave it" + (whose.empty() ? "" : ", " + whose) +
+                                                ": " + joined(on, ','));
       continue;
     }
     (*holds)["flags:" + std::to_string(*id)] = holder->token;
@@ -1267,7 +1281,8 @@ FormulaCheck Driver::check_formula(const fs::path& copy) {
       const auto it = version.find(g.name);
       if (it == version.end() || !it->second) continue;  // a blank reference price keeps the formula's
       if (cents(g.cells[fm::YMPRICE]) != it->second)
-        wrong.push_back(g.name + " has " + fm::trim(g.cells[fm::YMPRICE]) + ", that version " + price_text(*it->second));
+        wrong.push_back(g.name + " has " + fm::trim(g.cells[fm::YMPRICE]) + ", that version " +
+                        price_text(*it->second));
     }
     if (wrong.empty()) fc.versions.push_back(token);
     else if (closest.empty() || wrong.size() < closest.size()) {
@@ -1328,7 +1343,8 @@ void Driver::check_feed_codes(const Snapshot& snap) {
     codes.insert(upper(r[0]));
     const auto it = made.find(upper(r[0]));
     if (it == made.end() && r[0].rfind("ORNEK", 0) != 0) {
-      fault("code " + r[0], "ZVAFEEDKOD.DBF holds the code " + r[0] + " (" + r[1] + "), which no Dosya > Yeni registered");
+      fault("code " + r[0],
+            "ZVAFEEDKOD.DBF holds the code " + r[0] + " (" + r[1] + "), which no Dosya > Yeni registered");
       continue;
     }
     if (files.count(upper(r[1]))) continue;
@@ -1359,7 +1375,8 @@ void Driver::check_farm_folders(const Snapshot& snap, const std::vector<std::str
   std::map<std::string, int> seen;
   for (const std::vector<std::string>& r : snap.farms) {
     const std::string& code = r[0];
-    if (++seen[upper(code)] == 2) fault("farm twice " + code, std::string(kFarmTable) + " holds the farm " + code + " twice");
+    if (++seen[upper(code)] == 2)
+      fault("farm twice " + code, std::string(kFarmTable) + " holds the farm " + code + " twice");
     if (code == kBaseFarm || std::find(locked_codes.begin(), locked_codes.end(), code) == locked_codes.end()) continue;
     const fs::path folder = farm_ / "OPERATIONS" / code;
     std::error_code ec;
@@ -1443,9 +1460,10 @@ void Driver::check_lost_writes(const std::map<std::string, long>& holds, bool fa
     const long lost = latest->second.second;
     if (slot.rfind("flags:", 0) == 0 && overwritten(lost)) continue;
     const Save& l = saves_[lost];
-    violation(what(slot) + " holds what " + (token == kSetupToken ? std::string("the setup") : "save " + std::to_string(token)) +
-              " wrote, which ended before save " + std::to_string(lost) + " (" + kKindTitles[l.kind] + ", " +
-              (l.outcome.empty() ? "going on" : l.outcome) + ") began, which wrote it too");
+    const std::string writer = token == kSetupToken ? std::string("the setup") : "save " + std::to_string(token);
+    violation(what(slot) + " holds what " + writer + " wrote, which ended before save " + std::to_string(lost) + " (" +
+              kKindTitles[l.kind] + ", " + (l.outcome.empty() ? "going on" : l.outcome) +
+              ") began, which wrote it too");
     written_after_.erase(latest);
   }
 }
@@ -1486,7 +1504,8 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
     if (set.members.size() != plan.formulas.size()) fault(plan.file, std::string(plan.file) + " lost some of its rows");
   }
   snap.codes_read = read_rows(farm_ / "ZVAFEEDKOD.DBF", scratch_, {"FEED_KOD", "DATA_FNAME"}, &snap.codes);
-  if (!read_rows(farm_ / kFarmTable, scratch_, {"OPERCODE"}, &snap.farms)) fault(kFarmTable, std::string(kFarmTable) + " does not read");
+  if (!read_rows(farm_ / kFarmTable, scratch_, {"OPERCODE"}, &snap.farms))
+    fault(kFarmTable, std::string(kFarmTable) + " does not read");
   check_farm_folders(snap, locked_codes);
   if (std::all_of(kReferenceTableNames.begin(), kReferenceTableNames.end(),
                   [&](const std::string& n) { return fs::is_regular_file(backup_ / n, ec); }))
