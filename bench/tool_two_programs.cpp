@@ -36,11 +36,7 @@
 // with its file and tokens, and the tool exits 1. The folder is kept for a
 // look when a fault was found (or with --keep), with each program's log and
 // its boxes and questions (log-p1, diag-p1.txt, ...).
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +57,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/program_runs.h"
+#include "bench/scripted_program.h"
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
@@ -87,6 +85,7 @@
 #include "startup/startup.h"
 
 using namespace zeva;
+using namespace zeva::bench;
 namespace fs = std::filesystem;
 namespace fm = zeva::formula;
 
@@ -94,21 +93,8 @@ namespace {
 
 constexpr const char* kFormulas[] = {"BR1.QXD", "BR2.QXD", "BR3.QXD", "BR4.QXD", "BR5.QXD"};
 constexpr long kSetupToken = 1;
-constexpr long kSavesPerStart = 9999;  // a token is start * 10000 + save
 
 std::string set_file_name(int program) { return "P" + std::to_string(program) + "SET.QEN"; }
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // ---- the token in a formula's parts -----------------------------------------------------
 
@@ -170,214 +156,47 @@ constexpr const char* kKindNames[] = {"set_kaydet", "set_kapat", "set_farkli", "
 constexpr const char* kKindTitles[] = {"set Kaydet", "set Kapat -> Evet", "set Farklı Kaydet", "formula Kaydet",
                                        "formula Farklı Kaydet"};
 
-// One start of one program: its log, its user and its loop of actions.
-class Program {
+// One start of one program: its loop of actions.
+class Program : public ScriptedProgram {
 public:
-  Program(int id, long start, const fs::path& root, std::uint64_t seed)
-      : id_(id), start_(start), root_(root), rng_(seed * 1000003u + std::uint64_t(start)) {}
+  using ScriptedProgram::ScriptedProgram;
   int run(bool settle_only);
 
-  // The user's answer to a box (MessageService of this program).
-  MsgAnswer answer(const MessageBoxRequest& box);
-
 private:
-  void log(const std::string& line, bool sync = false);
-  void diag(const std::string& line);
-  bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(rng_) < p; }
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
-  void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(pick(120))); }
-  fs::path data() const { return folder_set().DATAFOLDER; }
-
   void act(Kind kind);
   void set_action(Kind kind);
   void formula_action(Kind kind);
   std::vector<std::string> stamp_set(long token);
   void begin_save(Kind kind, const std::vector<std::string>& files, long token);
-  void end_save(long token, bool reported_saved, bool returned);
-  void close_set();
-  void close_formula();
 
-  int id_;
-  long start_;
-  fs::path root_;
-  std::mt19937_64 rng_;
-  int log_fd_ = -1;
-  long saves_ = 0;
-  std::int64_t action_begin_ = 0;
-  // What the user means now: a save (Evet to its questions) or a close without one.
-  bool saving_ = false;
-  // The save under way: what its boxes and questions came to.
-  bool in_save_ = false, declined_ = false, closed_without_ = false, busy_ = false;
-  int boxes_ = 0;
-  std::string status_, save_as_;
+  std::string save_as_;
 };
-
-Program* g_program = nullptr;
-
-class ProgramUser : public MessageService {
-public:
-  MsgAnswer show(const MessageBoxRequest& box) override { return g_program->answer(box); }
-};
-
-void Program::log(const std::string& line, bool sync) {
-  const std::string text = std::to_string(now_ns()) + "\t" + std::to_string(start_) + "\t" + line + "\t$\n";
-  if (::write(log_fd_, text.data(), text.size()) != ssize_t(text.size())) ::_exit(9);
-  if (sync) ::fsync(log_fd_);
-}
-
-void Program::diag(const std::string& line) { std::fprintf(stderr, "[%d/%ld] %s\n", id_, start_, line.c_str()); }
-
-std::string one_line(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return s;
-}
-
-MsgAnswer Program::answer(const MessageBoxRequest& box) {
-  const std::string& t = box.text;
-  if (box.buttons == MsgButtons::Ok) {
-    const char* what = "other";
-    if (box.title == "Bilgi..." && t.substr(0, t.find('\r')).ends_with("bir işlemin ortasında kapanmıştı."))
-      what = "stopped";
-    else if (box.title == "Bilgi..." && (has(t, "sonuçlandırıldı") || has(t, "sonuçlanmadı") || has(t, "temizliği")))
-      what = "settled";
-    else if (has(t, "başka bir program kaydediyor"))
-      what = "busy";
-    if (in_save_) {
-      ++boxes_;
-      busy_ = busy_ || std::strcmp(what, "busy") == 0;
-    }
-    log(std::string("box\t") + what + "\t" + std::to_string(action_begin_));
-    diag(std::string("box ") + what + ": " + one_line(box.title + " " + t));
-    return MsgAnswer::Ok;
-  }
-  std::string what = "other";
-  MsgAnswer a = MsgAnswer::No;
-  if (has(t, "başka bir programca değiştirildi") && has(t, "kaydetmek istiyor musunuz")) {
-    what = "changed";
-    a = chance(0.5) ? MsgAnswer::Yes : MsgAnswer::No;
-    if (a == MsgAnswer::No && in_save_) declined_ = true;
-  } else if (has(t, "okunamadı") && has(t, "devam edilsin mi?")) {
-    // A formula of the set that cannot be read now (open in the other
-    // program's window): the set opened without it, or not at all.
-    what = "unread_formula";
-    a = chance(0.5) ? MsgAnswer::Yes : MsgAnswer::No;
-  } else if (has(t, "Üzerine yazılsın mı?")) {
-    what = "replace";
-    a = MsgAnswer::Yes;
-  } else if (has(t, "kaydedilmeden kapatılsın mı?")) {
-    what = "close_unsaved";
-    a = saving_ ? MsgAnswer::No : MsgAnswer::Yes;
-    // The question says why the set cannot be saved now: a refusal.
-    if (in_save_) ++boxes_;
-    if (a == MsgAnswer::Yes && in_save_) closed_without_ = true;
-  } else if (has(t, "aydetmek istiyor musunuz?")) {
-    what = "save";
-    a = saving_ ? MsgAnswer::Yes : MsgAnswer::No;
-  }
-  log("question\t" + what + "\t" + (a == MsgAnswer::Yes ? "yes" : "no"));
-  diag("question " + what + " -> " + (a == MsgAnswer::Yes ? "Evet" : "Hayır") + ": " + one_line(t));
-  return a;
-}
 
 int Program::run(bool settle_only) {
-  log_fd_ = ::open((root_ / ("log-p" + std::to_string(id_))).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (log_fd_ < 0) return 8;
-  g_program = this;
   Session session;
-  set_message_service(std::make_shared<ProgramUser>());
-  const NoticeFn tell = [](const Notice& n) {
-    if (!n.empty()) show_box(notice_request(nullptr, n));
-  };
-  const AskFn ask = [](const Notice& q, MsgButtons buttons) { return show_box(notice_request(nullptr, q, buttons)); };
-  action_begin_ = now_ns();
-  log("start", true);
-  if (startup::start_program(tell) != startup::StartOutcome::Ready) {
-    log("start_failed", true);
-    return 3;
-  }
-  Notice failure, settled;
-  std::vector<WaitingSave> waiting;
-  const bool farm = startup::choose_farm(kBaseFarm, &failure, &settled, &waiting);
-  tell(settled);
-  if (!farm) {
-    tell(failure);
-    log("start_failed", true);
-    return 4;
-  }
-  const FileGuard::OverwriteChanged overwrite = [](const std::vector<fs::path>& files) {
-    return show_box(notice_request(nullptr, {"Uyarı...", fm::changed_on_disk_question(files), MsgIcon::Stop},
-                                   MsgButtons::YesNo)) == MsgAnswer::Yes;
-  };
-  mixes::SingleMixHooks& s = mixes::single_mix().hooks;
-  s.tell = tell;
-  s.ask = ask;
-  s.overwrite_changed = overwrite;
-  s.status = [this](const std::string& text) { status_ = text; };
-  mixes::MultiMixHooks& m = mixes::multi_mix().hooks;
-  m.tell = tell;
-  m.ask = ask;
-  m.overwrite_changed = overwrite;
-  m.status = [this](const std::string& text) { status_ = text; };
-  m.choose_save_as = [this](const std::string&) { return save_as_; };
-  mixes::set_quiet_hooks();
-  // A slow disk now and then: a save's file steps (each write, sync, rename and
-  // removal, and each step of putting a set's files in place) take a few
-  // milliseconds more, so that a kill lands inside them more often.
-  const auto slow = [this] {
-    if (in_save_ && chance(0.25)) std::this_thread::sleep_for(std::chrono::microseconds(500 + pick(3000)));
-  };
-  io_testing::fault = [slow](io_testing::Step, const fs::path&) {
-    slow();
-    return 0;
-  };
-  // The commit point of a set's save is logged: the tool kills there now and
-  // then, among the formulas put in place one after another.
-  replace_set_testing::step = [this, slow](const std::string& step) {
-    if (in_save_ && step == "commit") log("commit");
-    slow();
-  };
+  if (!begin_run()) return 8;
+  if (int exit = 0; !start_formulation(&exit)) return exit;
+  mixes::multi_mix().hooks.choose_save_as = [this](const std::string&) { return save_as_; };
+  slow_steps();
   log("ready", true);
   if (settle_only) return 0;
-  for (;;) {
-    if (saves_ >= kSavesPerStart) {
-      log("exhausted", true);
-      return 0;
-    }
+  return act_until_exhausted([&] {
     const std::size_t n = pick(100);
     act(n < 25 ? SetKaydet : n < 45 ? SetKapat : n < 55 ? SetFarkli : n < 85 ? FormulaKaydet : FormulaFarkli);
-  }
+  });
 }
 
 void Program::act(Kind kind) {
-  action_begin_ = now_ns();
-  log(std::string("action\t") + kKindNames[kind]);
-  if (kind == SetKaydet || kind == SetKapat || kind == SetFarkli) set_action(kind);
-  else formula_action(kind);
-  log(std::string("done\t") + kKindNames[kind]);
+  action(kKindNames[kind], [&] {
+    if (kind == SetKaydet || kind == SetKapat || kind == SetFarkli) set_action(kind);
+    else formula_action(kind);
+  });
 }
 
 void Program::begin_save(Kind kind, const std::vector<std::string>& files, long token) {
   std::string list;
   for (const std::string& f : files) list += (list.empty() ? "" : ",") + upper(f);
-  log("started\t" + std::to_string(token) + "\t" + kKindNames[kind] + "\t" + list, true);
-  diag(std::string("save ") + kKindNames[kind] + " " + std::to_string(token) + " of " + list);
-  in_save_ = saving_ = true;
-  declined_ = closed_without_ = busy_ = false;
-  boxes_ = 0;
-  status_.clear();
-}
-
-void Program::end_save(long token, bool reported_saved, bool returned) {
-  const char* outcome = closed_without_  ? "cancelled"
-                        : reported_saved ? "saved"
-                        : declined_      ? "declined"
-                        : boxes_ > 0     ? "refused"
-                                         : "cancelled";
-  log("end\t" + std::to_string(token) + "\t" + outcome + "\t" + (busy_ ? "1" : "0") + "\t" + (returned ? "1" : "0"),
-      true);
-  diag(std::string("save ") + std::to_string(token) + " " + outcome);
-  in_save_ = saving_ = false;
+  ScriptedProgram::begin_save(kKindNames[kind], {list}, token);
 }
 
 std::vector<std::string> Program::stamp_set(long token) {
@@ -403,22 +222,12 @@ std::vector<std::string> Program::stamp_set(long token) {
   return files;
 }
 
-void Program::close_set() {
-  saving_ = false;
-  if (mixes::multi_mix().loaded() && !mixes::multi_mix().FILECLOSE()) mixes::multi_mix().MB_MI_DISABLE();
-}
-
-void Program::close_formula() {
-  saving_ = false;
-  if (mixes::single_mix().is_open() && !mixes::single_mix().FILECLOSE_SB()) mixes::single_mix().CLOSEDATA();
-}
-
 void Program::set_action(Kind kind) {
   mixes::MultiMix& mm = mixes::multi_mix();
   const fs::path own = data() / set_file_name(id_), other = data() / set_file_name(3 - id_);
   const fs::path set = kind != SetFarkli && chance(0.25) ? other : own;
   if (!mm.DOOPENFILE_MB(set.string())) {
-    log(std::string("open_refused\t") + kKindNames[kind]);
+    refused_to_open(kKindNames[kind]);
     close_set();
     return;
   }
@@ -434,7 +243,7 @@ void Program::set_action(Kind kind) {
     save_as_ = other.string();
     saved = mm.FILESAVEAS();
   }
-  end_save(token, saved, saved);
+  end_save(token, told_outcome(saved), saved);
   close_set();
 }
 
@@ -444,7 +253,7 @@ void Program::formula_action(Kind kind) {
   std::size_t g = pick(std::size(kFormulas) - 1);
   if (g >= f) ++g;
   if (!sm.DOOPENFILE_SB((data() / kFormulas[f]).string())) {
-    log(std::string("open_refused\t") + kKindNames[kind]);
+    refused_to_open(kKindNames[kind]);
     close_formula();
     return;
   }
@@ -461,33 +270,17 @@ void Program::formula_action(Kind kind) {
     // opened afterwards.
     saved = returned || status_ == "Dosya başarıyla farklı kaydedildi...";
   }
-  end_save(token, saved, returned);
+  end_save(token, told_outcome(saved), returned);
   close_formula();
 }
 
 // ---- the home the programs share --------------------------------------------------------
 
-// The setup's user: every question answered Evet, every box to standard error.
-class SetupUser : public MessageService {
-public:
-  MsgAnswer show(const MessageBoxRequest& box) override {
-    if (box.buttons != MsgButtons::Ok) return MsgAnswer::Yes;
-    std::fprintf(stderr, "setup: %s %s\n", box.title.c_str(), one_line(box.text).c_str());
-    return MsgAnswer::Ok;
-  }
-};
-
 bool lay_home(const fs::path& home, const fs::path& source, std::string* why) {
   Session session;
-  const auto before = set_message_service(std::make_shared<SetupUser>());
-  struct Restore {
-    std::shared_ptr<MessageService> s;
-    ~Restore() { set_message_service(s); }
-  } restore{before};
-  const NoticeFn tell = [](const Notice& n) {
-    if (!n.empty()) show_box(notice_request(nullptr, n));
-  };
-  const AskFn ask = [](const Notice& q, MsgButtons buttons) { return show_box(notice_request(nullptr, q, buttons)); };
+  const SetupSession user;
+  const NoticeFn tell = box_tell();
+  const AskFn ask = box_ask();
   auto fail = [&](const std::string& what) {
     *why = what;
     return false;
@@ -508,9 +301,8 @@ bool lay_home(const fs::path& home, const fs::path& source, std::string* why) {
   if (!DOCREATEFKODDBF(names.table, &failure)) return fail("feed codes: " + failure.text);
 
   mixes::SingleMix& sm = mixes::single_mix();
-  mixes::MultiMix& mm = mixes::multi_mix();
-  sm.hooks.tell = mm.hooks.tell = tell;
-  sm.hooks.ask = mm.hooks.ask = ask;
+  sm.hooks.tell = tell;
+  sm.hooks.ask = ask;
   mixes::set_quiet_hooks();
   const int types[] = {1, 2, 3, 1, 2};
   const double protein[] = {21.0, 19.5, 18.0, 22.0, 20.5};
@@ -533,29 +325,15 @@ bool lay_home(const fs::path& home, const fs::path& source, std::string* why) {
     if (!mixes::ADDFEEDKOD(code, "Etlik " + code, kFormulas[i], tell)) return fail(code + " not registered");
     amounts.push_back({code, std::to_string(5 * (i + 1))});
   }
-  for (int program : {1, 2}) {
-    const std::string name = set_file_name(program);
-    mm.prompts.choose_formulas = [&](WindowHandle, const std::vector<mixes::ListRow>&) {
-      return std::optional(mixes::NewSetChoice{{1, 2, 3, 4, 5}, "Program " + std::to_string(program)});
-    };
-    mm.prompts.amounts = [&](WindowHandle, const std::vector<mixes::AmountRow>&, bool* changed) {
-      if (changed) *changed = true;
-      return std::optional<std::vector<mixes::AmountRow>>(amounts);
-    };
-    mm.prompts.new_set_name = [&](WindowHandle) { return std::optional<std::string>(name.substr(0, name.size() - 4)); };
-    if (!mm.FILENEW() || !mm.FILECLOSE() || !fs::is_regular_file(folder_set().DATAFOLDER / name, ec))
-      return fail(name + " not made");
-  }
+  for (int program : {1, 2})
+    if (!make_set(set_file_name(program), "Program " + std::to_string(program),
+                  [](const std::vector<mixes::ListRow>&) { return std::vector<std::size_t>{1, 2, 3, 4, 5}; },
+                  [&](const std::vector<mixes::AmountRow>&) { return amounts; }))
+      return fail(set_file_name(program) + " not made");
   return true;
 }
 
 // ---- the third role: starts, kills, checks --------------------------------------------------
-
-// A copy to read a file from, written plainly: nothing needs it after the check.
-bool put_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  return bool(out.write(bytes.data(), std::streamsize(bytes.size())));
-}
 
 struct Token {
   int program = 0;
@@ -569,177 +347,48 @@ struct Token {
 };
 
 struct Counts {
-  long starts = 0, start_failures = 0, kills = 0, kills_in_save = 0, kills_in_start = 0, kills_after_begin = 0,
-       kills_after_commit = 0;
   long actions[kKinds] = {}, opens_refused[kKinds] = {};
   std::map<std::string, long> saves[kKinds];
-  long questions = 0, changed_yes = 0, changed_no = 0, other_questions = 0;
-  long settlings = 0, stopped_boxes = 0, busy = 0, saved_but_false = 0, exhausted = 0;
+  long busy = 0, saved_but_false = 0;
 };
 
 class Driver {
 public:
   Driver(fs::path root, std::uint64_t seed, double minutes)
-      : root_(std::move(root)), seed_(seed), minutes_(minutes), rng_(seed) {}
+      : root_(std::move(root)), seed_(seed), minutes_(minutes), rng_(seed),
+        runs_(root_, "tool_two_programs", seed, 2, &rng_) {
+    runs_.event = [this](int program, const std::vector<std::string>& f) { event(program, f); };
+    runs_.killed_in_save = [this](long token, std::int64_t at) {
+      Token& t = tokens_[token];
+      t.ended = at;
+      t.outcome = "killed";
+      ++c_.saves[t.kind]["killed"];
+    };
+    runs_.violation = [this](const std::string& what) { violation(what); };
+    runs_.check = [this](bool final) { check(final); };
+  }
   int run();
 
 private:
-  struct Child {
-    pid_t pid = -1;
-    long start = 0;
-    bool starting = false;
-    std::optional<long> open_token;
-    std::size_t read = 0;
-    std::string partial;
-    std::optional<std::int64_t> kill_at;
-    int kill_why = 0;  // 1: just after a save began, 2: just after a set's save's commit point
-  };
-
-  pid_t spawn(int program, long start, bool settle_only);
-  void start(int program, bool settle_only = false);
-  void kill(int program, int why);
-  void reaped(int program, int status, std::int64_t at);
-  bool read_log(int program);
   void event(int program, const std::vector<std::string>& f);
   void check(bool final);
-  std::vector<std::string> leftovers() const;
-  void violation(const std::string& what);
+  void violation(const std::string& what) { faults_.once(what); }
   void committed(long token);
   int summary() const;
-  bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(rng_) < p; }
-  std::int64_t ms(double from, double to) {
-    return std::int64_t(std::uniform_real_distribution<>(from, to)(rng_) * 1e6);
-  }
 
   fs::path root_, data_;
   std::uint64_t seed_;
   double minutes_;
   std::mt19937_64 rng_;
-  long starts_ = 0;
-  Child children_[3];
+  ProgramRuns runs_;
   std::map<long, Token> tokens_;
-  std::vector<std::int64_t> deaths_, clean_;
+  std::vector<std::int64_t> clean_;
   // Per formula file: the latest beginning of a save known to have written it, and that save.
   std::map<std::string, std::pair<std::int64_t, long>> written_after_;
   Counts c_;
-  long checks_ = 0, clean_checks_ = 0, busy_checks_ = 0, violations_ = 0;
-  std::vector<std::string> found_;
-  std::set<std::string> reported_;
+  long checks_ = 0, clean_checks_ = 0, busy_checks_ = 0;
+  Faults faults_{"VIOLATION"};
 };
-
-pid_t Driver::spawn(int program, long start, bool settle_only) {
-  std::vector<std::string> args = {"tool_two_programs", "--program", std::to_string(program),
-                                   "--start",           std::to_string(start), "--root",
-                                   root_.string(),      "--seed", std::to_string(seed_)};
-  if (settle_only) args.push_back("--settle-only");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*e);
-  env.push_back("XDG_RUNTIME_DIR=" + (root_ / ("run-p" + std::to_string(program))).string());
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string out = (root_ / ("diag-p" + std::to_string(program) + ".txt")).string();
-  const int diag = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  const long max_fd = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (diag >= 0) {
-      ::dup2(diag, 1);
-      ::dup2(diag, 2);
-    }
-    // A fresh program: nothing of this process's files, nor their locks.
-    for (long fd = 3; fd < max_fd; ++fd) ::close(int(fd));
-    ::execve("/proc/self/exe", argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (diag >= 0) ::close(diag);
-  return pid;
-}
-
-void Driver::start(int program, bool settle_only) {
-  Child& ch = children_[program];
-  ch = Child{-1, ++starts_, true, std::nullopt, ch.read, {}, std::nullopt, 0};
-  ch.pid = spawn(program, ch.start, settle_only);
-  ++c_.starts;
-}
-
-void Driver::reaped(int program, int status, std::int64_t at) {
-  Child& ch = children_[program];
-  read_log(program);
-  // A line cut off by the kill is no line; the next start's lines begin on their own.
-  if (!ch.partial.empty()) {
-    const int fd = ::open((root_ / ("log-p" + std::to_string(program))).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      if (::write(fd, "\n", 1) != 1) std::fputs("a log could not be mended\n", stderr);
-      ::close(fd);
-    }
-    ch.partial.clear();
-  }
-  deaths_.push_back(at);
-  if (ch.open_token) {
-    Token& t = tokens_[*ch.open_token];
-    t.ended = at;
-    t.outcome = "killed";
-    ++c_.saves[t.kind]["killed"];
-  }
-  const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  if (!killed && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-    if (WIFEXITED(status) && (WEXITSTATUS(status) == 3 || WEXITSTATUS(status) == 4)) ++c_.start_failures;
-    violation("program " + std::to_string(program) + " (start " + std::to_string(ch.start) + ") ended by itself, " +
-              (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                 : "signal " + std::to_string(WTERMSIG(status))));
-  }
-  ch.pid = -1;
-  ch.open_token.reset();
-}
-
-void Driver::kill(int program, int why) {
-  Child& ch = children_[program];
-  if (ch.pid <= 0) return;
-  const std::int64_t at = now_ns();
-  ::kill(ch.pid, SIGKILL);
-  int status = 0;
-  ::waitpid(ch.pid, &status, 0);
-  read_log(program);
-  ++c_.kills;
-  if (why == 1) ++c_.kills_after_begin;
-  if (why == 2) ++c_.kills_after_commit;
-  if (ch.open_token) ++c_.kills_in_save;
-  if (ch.starting) ++c_.kills_in_start;
-  reaped(program, status, at);
-}
-
-bool Driver::read_log(int program) {
-  Child& ch = children_[program];
-  const int fd = ::open((root_ / ("log-p" + std::to_string(program))).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string fresh = ch.partial;
-  char buf[1 << 16];
-  for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, off_t(ch.read))) > 0; ch.read += std::size_t(n))
-    fresh.append(buf, std::size_t(n));
-  ::close(fd);
-  bool acted = false;
-  std::size_t at = 0;
-  for (std::size_t nl; (nl = fresh.find('\n', at)) != std::string::npos; at = nl + 1) {
-    std::vector<std::string> f;
-    std::stringstream line(fresh.substr(at, nl - at));
-    for (std::string field; std::getline(line, field, '\t');) f.push_back(field);
-    if (f.size() < 4 || f.back() != "$") continue;  // a line a kill cut off
-    f.pop_back();
-    if (f[2] == "done") acted = true;
-    try {
-      event(program, f);
-    } catch (const std::exception&) {
-      // a line of a kill cut off, joined to the next start's first line
-    }
-  }
-  ch.partial = fresh.substr(at);
-  return acted;
-}
 
 Kind kind_named(const std::string& name) {
   for (int k = 0; k < kKinds; ++k)
@@ -748,16 +397,9 @@ Kind kind_named(const std::string& name) {
 }
 
 void Driver::event(int program, const std::vector<std::string>& f) {
-  Child& ch = children_[program];
   const std::int64_t at = std::stoll(f[0]);
   const std::string& what = f[2];
-  if (what == "ready") {
-    ch.starting = false;
-  } else if (what == "start_failed") {
-    ch.starting = false;
-  } else if (what == "exhausted") {
-    ++c_.exhausted;
-  } else if (what == "action" && f.size() > 3) {
+  if (what == "action" && f.size() > 3) {
     ++c_.actions[kind_named(f[3])];
   } else if (what == "open_refused" && f.size() > 3) {
     ++c_.opens_refused[kind_named(f[3])];
@@ -770,17 +412,6 @@ void Driver::event(int program, const std::vector<std::string>& f) {
     t.began = at;
     std::stringstream files(f[5]);
     for (std::string file; std::getline(files, file, ',');) t.files.push_back(file);
-    ch.open_token = token;
-    // Now and then the program is killed while this save goes on.
-    if (!ch.kill_at && chance(0.2)) {
-      ch.kill_at = now_ns() + ms(0, 40);
-      ch.kill_why = 1;
-    }
-  } else if (what == "commit") {
-    if (chance(0.3)) {
-      ch.kill_at = now_ns() + ms(0, 6);
-      ch.kill_why = 2;
-    }
   } else if (what == "end" && f.size() > 6) {
     const long token = std::stol(f[3]);
     Token& t = tokens_[token];
@@ -789,30 +420,11 @@ void Driver::event(int program, const std::vector<std::string>& f) {
     ++c_.saves[t.kind][t.outcome];
     if (f[5] == "1") ++c_.busy;
     if (t.outcome == "saved" && f[6] == "0") ++c_.saved_but_false;
-    ch.open_token.reset();
     if (t.outcome == "saved") committed(token);
     else if (t.seen)
       violation("save " + f[3] + " (" + kKindTitles[t.kind] + ") was " + t.outcome + ", but its token was found in a file");
-  } else if (what == "question" && f.size() > 4) {
-    ++c_.questions;
-    if (f[3] == "changed") ++(f[4] == "yes" ? c_.changed_yes : c_.changed_no);
-    else if (f[3] == "other") ++c_.other_questions;
-  } else if (what == "box" && f.size() > 4) {
-    if (f[3] == "stopped" || f[3] == "settled") ++c_.settlings;
-    if (f[3] == "stopped") {
-      ++c_.stopped_boxes;
-      // Leftovers a settling tells come from a program killed after the folder
-      // was last seen settled before the action began.
-      const std::int64_t begun = std::stoll(f[4]);
-      std::int64_t settled = INT64_MIN;
-      for (std::int64_t c : clean_)
-        if (c < begun) settled = std::max(settled, c);
-      const bool killed = std::any_of(deaths_.begin(), deaths_.end(), [&](std::int64_t d) { return d > settled && d < at; });
-      if (!killed)
-        violation("program " + std::to_string(program) + " (start " + f[1] +
-                  ") was told that a program stopped half-way, but none was killed since the folder was last seen "
-                  "settled (see diag-p" + std::to_string(program) + ".txt)");
-    }
+  } else if (what == "box" && f.size() > 4 && f[3] == "stopped") {
+    runs_.told_stopped(program, f, clean_);
   }
 }
 
@@ -822,25 +434,6 @@ void Driver::committed(long token) {
     auto& latest = written_after_[file];
     if (t.began > latest.first) latest = {t.began, token};
   }
-}
-
-void Driver::violation(const std::string& what) {
-  // A fault stays until the file is written again: told once.
-  if (!reported_.insert(what).second) return;
-  ++violations_;
-  std::printf("VIOLATION: %s\n", what.c_str());
-  std::fflush(stdout);
-  if (found_.size() < 50) found_.push_back(what);
-}
-
-std::vector<std::string> Driver::leftovers() const {
-  std::vector<std::string> left;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(data_, ec)) {
-    const std::string name = e.path().filename().string();
-    if ((name[0] == '.' && !name.ends_with(".lock")) || has(name, "_KAYDEDILEMEYEN")) left.push_back(name);
-  }
-  return left;
 }
 
 void Driver::check(bool final) {
@@ -853,9 +446,9 @@ void Driver::check(bool final) {
   }
   const std::int64_t at = now_ns();
   // Every save whose token a file can hold has logged its beginning by now.
-  for (int p : {1, 2}) read_log(p);
+  runs_.read_logs();
   ++checks_;
-  const std::vector<std::string> left = leftovers();
+  const std::vector<std::string> left = leftovers(data_);
   const bool clean = left.empty();
   if (clean) {
     ++clean_checks_;
@@ -932,18 +525,7 @@ void Driver::check(bool final) {
 
 int Driver::run() {
   const fs::path home = root_ / "home";
-  for (const char* sub : {"config", "data", "cache", "Documents", "prog", "tmp"}) fs::create_directories(home / sub);
-  for (const char* run : {"run-setup", "run-p1", "run-p2"}) {
-    fs::create_directories(root_ / run);
-    fs::permissions(root_ / run, fs::perms::owner_all, fs::perm_options::replace);
-  }
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root_ / "run-setup").c_str(), 1);
-  setenv("TMPDIR", (home / "tmp").c_str(), 1);
-  unsetenv("XDG_DOCUMENTS_DIR");
+  lay_environment(root_, {"run-setup", "run-p1", "run-p2"});
   const char* source = std::getenv("ZEVA_SOURCE_DIR");
   std::string why;
   if (!lay_home(home, source && *source ? source : ZEVA_SOURCE_DIR, &why)) {
@@ -958,78 +540,20 @@ int Driver::run() {
               static_cast<unsigned long long>(seed_));
   std::fflush(stdout);
   check(true);
-  start(1);
-  start(2);
-  const std::int64_t end = now_ns() + std::int64_t(minutes_ * 60e9);
-  std::int64_t next_kill = now_ns() + ms(300, 3000);
-  while (now_ns() < end) {
-    for (int p : {1, 2}) {
-      int status = 0;
-      if (children_[p].pid > 0 && ::waitpid(children_[p].pid, &status, WNOHANG) == children_[p].pid) {
-        reaped(p, status, now_ns());
-        start(p);
-      }
-    }
-    bool acted = false;
-    for (int p : {1, 2}) acted = read_log(p) || acted;
-    if (acted) check(false);
-    for (int p : {1, 2})
-      if (children_[p].kill_at && now_ns() >= *children_[p].kill_at) {
-        kill(p, children_[p].kill_why);
-        check(false);
-        start(p);
-      }
-    if (now_ns() >= next_kill) {
-      const int p = chance(0.5) ? 1 : 2;
-      kill(p, 0);
-      check(false);
-      start(p);
-      next_kill = now_ns() + ms(300, 3000);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  }
-  for (int p : {1, 2}) kill(p, 0);
-  // One more start settles what the last kills left; then nothing runs.
-  start(1, true);
-  int status = 0;
-  if (children_[1].pid > 0) ::waitpid(children_[1].pid, &status, 0);
-  reaped(1, status, now_ns());
-  read_log(2);
-  check(true);
+  // One more start at the end settles what the last kills left; then nothing runs.
+  runs_.run(minutes_);
   return summary();
 }
 
 int Driver::summary() const {
-  std::printf("\n%-34s %10ld  (%ld could not start, %ld ended after %ld saves)\n", "starts", c_.starts,
-              c_.start_failures, c_.exhausted, kSavesPerStart);
-  std::printf("%-34s %10ld  (%ld in a save, %ld in a start; %ld timed just after a save began, %ld just after "
-              "a set's commit point)\n",
-              "kills", c_.kills, c_.kills_in_save, c_.kills_in_start, c_.kills_after_begin, c_.kills_after_commit);
-  long actions = 0;
-  for (long a : c_.actions) actions += a;
-  std::printf("%-34s %10ld\n", "actions", actions);
-  std::printf("\n%-24s %7s %7s %7s %8s %9s %7s %11s\n", "saves", "actions", "saved", "refused", "declined",
-              "cancelled", "killed", "not opened");
-  const char* outcomes[] = {"saved", "refused", "declined", "cancelled", "killed"};
-  for (int k = 0; k < kKinds; ++k) {
-    std::printf("%-24s %7ld", kKindTitles[k], c_.actions[k]);
-    for (const char* o : outcomes) {
-      const auto it = c_.saves[k].find(o);
-      std::printf(" %*ld", o == std::string("declined") ? 8 : o == std::string("cancelled") ? 9 : 7,
-                  it == c_.saves[k].end() ? 0L : it->second);
-    }
-    std::printf(" %11ld\n", c_.opens_refused[k]);
-  }
-  std::printf("\n%-34s %10ld  (changed by another program: %ld Evet, %ld Hayır; %ld unforeseen)\n", "questions asked",
-              c_.questions, c_.changed_yes, c_.changed_no, c_.other_questions);
-  std::printf("%-34s %10ld  (%ld saying a program stopped)\n", "settlings told", c_.settlings, c_.stopped_boxes);
+  runs_.print_starts();
+  print_saves(kKinds, kKindTitles, c_.actions, c_.saves, c_.opens_refused);
+  runs_.print_questions();
   std::printf("%-34s %10ld\n", "saves refused for a busy folder", c_.busy);
   std::printf("%-34s %10ld\n", "saves told saved, answered false", c_.saved_but_false);
   std::printf("%-34s %10ld  (%ld with nothing to settle, %ld put off: folder busy)\n", "checks", checks_,
               clean_checks_, busy_checks_);
-  std::printf("violations: %ld\n", violations_);
-  for (const std::string& v : found_) std::printf("  %s\n", v.c_str());
-  return violations_ == 0 ? 0 : 1;
+  return faults_.print("violations", 50);
 }
 
 constexpr const char* kUsage =
@@ -1045,46 +569,14 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
-  double minutes = 1;
-  std::uint64_t seed = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-  int program = 0;
-  long start = 0;
-  bool settle_only = false, keep = false;
-  fs::path root;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool value = i + 1 < argc;
-    if (a == "--minutes" && value) minutes = std::atof(argv[++i]);
-    else if (a == "--seed" && value) seed = std::strtoull(argv[++i], nullptr, 10);
-    else if ((a == "--dir" || a == "--root") && value) root = argv[++i];
-    else if (a == "--program" && value) program = std::atoi(argv[++i]);
-    else if (a == "--start" && value) start = std::atol(argv[++i]);
-    else if (a == "--settle-only") settle_only = true;
-    else if (a == "--keep") keep = true;
-    else {
-      std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
-      return a == "--help" || a == "-h" ? 0 : 2;
-    }
-  }
-  if (program == 1 || program == 2) return Program(program, start, root, seed).run(settle_only);
-  if (minutes <= 0) {
+  ToolOptions o;
+  if (int exit = 0; !parse_options(argc, argv, kUsage, &o, &exit)) return exit;
+  if (o.program == 1 || o.program == 2) return Program(o.program, o.start, o.root, o.seed).run(o.settle_only);
+  if (o.minutes <= 0) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (root.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeva-two-programs-XXXXXX";
-    if (!::mkdtemp(name.data())) return 2;
-    root = name;
-  }
-  fs::create_directories(root);
-  root = fs::canonical(root);
-  const int result = Driver(root, seed, minutes).run();
-  if (result == 0 && !keep) {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  } else {
-    std::printf("the folder is kept: %s\n", root.c_str());
-  }
-  return result;
+  const fs::path root = make_root(o.root, "zeva-two-programs-XXXXXX");
+  if (root.empty()) return 2;
+  return finish(root, Driver(root, o.seed, o.minutes).run(), o.keep);
 }
