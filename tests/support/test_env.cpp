@@ -1,6 +1,5 @@
 #include "test_env.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -11,8 +10,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
-#include <dlfcn.h>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,30 +63,7 @@ void fresh_session_per_test() {
   // change of it: such a write fails at once, and fails the running test.
   io_testing::guard = folder_lock_testing::check_write;
   folder_lock_testing::unlocked_write = [](const std::string& what) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (const char* log = std::getenv("ZEVA_UNLOCKED_LOG"); log && *log) {
-      // Where it was written from, as offsets for addr2line: each place once.
-      void* frames[64];
-      const int n = ::backtrace(frames, 64);
-      static std::vector<std::string> seen;
-      std::string key(reinterpret_cast<const char*>(frames), sizeof(void*) * std::size_t(n));
-      if (std::find(seen.begin(), seen.end(), key) != seen.end()) return false;
-      seen.push_back(key);
-      if (FILE* f = std::fopen(log, "a")) {
-        std::fprintf(f, "%s.%s\t%s\t", test ? test->test_suite_name() : "-", test ? test->name() : "-", what.c_str());
-        for (int i = 2; i < n; ++i)
-          if (Dl_info info{}; ::dladdr(frames[i], &info) && info.dli_fname)
-            std::fprintf(f, " %s+%#lx", info.dli_fname,
-                         static_cast<unsigned long>(static_cast<char*>(frames[i]) - static_cast<char*>(info.dli_fbase)) - 1);
-        std::fprintf(f, "\n");
-        std::fclose(f);
-      }
-      return false;
-    }
-    // TRANSITION: strict only when asked, until every writer goes through a change.
-    if (const char* strict = std::getenv("ZEVA_UNLOCKED_STRICT"); !strict || std::string_view(strict) != "1")
-      return false;
-    if (test) ADD_FAILURE() << "a " << what;
+    if (::testing::UnitTest::GetInstance()->current_test_info()) ADD_FAILURE() << "a " << what;
     return true;
   };
 }
