@@ -61,11 +61,8 @@ bool FolderChange::begin(std::vector<Folder> folders, std::string* error) {
     std::vector<SettledSet> done;
     const bool ok = recover_folder(dirs[i], error, &done, &waiting_, folders[i].how);
     if (!done.empty()) settled_.emplace_back(folders[i].path, std::move(done));
-    if (!ok) {
-      fail(Failure::Settling);
-      end();  // what was settled before is told all the same
-      return false;
-    }
+    // What was settled before a failure is told all the same (end()).
+    if (!ok) return fail(Failure::Settling);
   }
   begun_ = true;
   return true;
@@ -99,6 +96,13 @@ void FolderChange::end() {
   const Notice notice = settled_sets_notice(text, sets);
   if (told_) pass_on(told_, notice);
   else untold_ = notice;
+}
+
+std::vector<SettledSet> FolderChange::take_settled() {
+  std::vector<SettledSet> all;
+  for (auto& [folder, done] : settled_) all.insert(all.end(), done.begin(), done.end());
+  settled_.clear();
+  return all;
 }
 
 std::optional<Notice> FolderChange::notice() { return std::exchange(untold_, std::nullopt); }

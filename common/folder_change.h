@@ -75,6 +75,12 @@ public:
   const std::vector<WaitingSave>& waiting() const { return waiting_; }
   // What the settlings finished, each with its folder.
   const std::vector<std::pair<std::filesystem::path, std::vector<SettledSet>>>& settled() const { return settled_; }
+  // The same, taken by a caller that tells it in words of its own: end()
+  // then tells none of it.
+  std::vector<SettledSet> take_settled();
+  // Whether begin() failed at a lock (busy, or not to be had), rather than at
+  // the folder itself or its settling.
+  bool lock_failed() const { return failure_ == Failure::Busy || failure_ == Failure::CannotLock; }
 
   // Lets go of every lock, then tells what the settlings finished (to `told`,
   // or keeps it for notice()).

@@ -685,11 +685,15 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 
 bool settle_data_folder(const fs::path& folder, std::string* error, std::vector<SettledSet>* settled,
                         std::vector<WaitingSave>* waiting, const fs::path& opened, const OverwriteCopy& overwrite_copy,
-                        bool retried, bool* busy) {
+                        bool retried, FolderChange::Failure* failure) {
   bool ok = false;
   {
-    FolderLock lock;
-    ok = begin_change(&lock, folder, data_folder_settling(opened, overwrite_copy, retried), error, settled, waiting, busy);
+    FolderChange change;
+    ok = change.begin({{folder, FolderChange::Use::Write, data_folder_settling(opened, overwrite_copy, retried)}}, error);
+    if (failure) *failure = change.failure();
+    const std::vector<SettledSet> done = change.take_settled();
+    if (settled) settled->insert(settled->end(), done.begin(), done.end());
+    if (waiting) waiting->insert(waiting->end(), change.waiting().begin(), change.waiting().end());
   }
   remove_stale_lock_files(folder);
   return ok;

@@ -15,6 +15,7 @@
 // when the program dies half-way; a set file of another folder is written after
 // the formulas, from the copy the data folder's record keeps. The next open of
 // a set or of the farm settles what a dead save left (settle_data_folder).
+#include "common/folder_change.h"
 #include "common/settled_sets.h"
 #include "formula/formula_model.h"
 #include "formula/formula_object.h"
@@ -190,15 +191,16 @@ bool write_changed_formulas(SetDocument& set, const FileGuard::OverwriteChanged&
 // the waiting version beside it). False with *error when a file of the data
 // folder could not be put in place or the folder not synced; `retried`: the
 // caller's words say that the program tries that again itself (Settling);
-// *busy, when given, says whether it was another program's change of the
-// folder that did not end in time (begin_change).
+// *failure, when given, says how it failed (FolderChange::Failure: another
+// program's change of the folder that did not end in time, a lock not to be
+// had, the folder refused, the settling).
 // How the data folder is settled, as settle_data_folder says
 // (common/settled_sets.h).
 using ::zeva::data_folder_settling;
 bool settle_data_folder(const std::filesystem::path& folder, std::string* error,
                         std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                         const std::filesystem::path& opened = {}, const OverwriteCopy& overwrite_copy = {},
-                        bool retried = false, bool* busy = nullptr);
+                        bool retried = false, FolderChange::Failure* failure = nullptr);
 
 // Restores the working folder to PROGFOLDER (after file dialogs).
 void QENDEFAULTS();

@@ -75,6 +75,12 @@ void tell_settled(const NoticeFn& tell, std::vector<SettledSet> done, SettledBy 
     pass_on(tell, settled_sets_notice(text, done));
 }
 
+// The data folder's change: its write lock, then what other programs' saves
+// left there settled.
+std::vector<FolderChange::Folder> data_folder_change(const Settling& how = fm::data_folder_settling()) {
+  return {{folder_set().DATAFOLDER, FolderChange::Use::Write, how}};
+}
+
 } // namespace
 
 bool begin_open_read(FolderRead& read, std::string* why) {
@@ -87,29 +93,29 @@ bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy 
   std::vector<SettledSet> done;
   bool ok = false;
   {
-    FolderLock lock;
-    ok = begin_change(&lock, folder_set().DATAFOLDER, fm::data_folder_settling(), why, &done, nullptr, busy);
+    FolderChange change;
+    ok = change.begin(data_folder_change(), why);
+    if (busy) *busy = change.lock_failed();
+    done = change.take_settled();
   }
   tell_settled(tell, std::move(done), by);
   return ok;
 }
 
+// What a failed save of this run left is told by that save itself.
 DataFolderSave::DataFolderSave(const NoticeFn& tell)
-    : tell_(tell), start_{[this](std::string* why) { return begin(why); }, [this] { end(); }} {}
+    : tell_(tell),
+      change_([this](const Notice& n) { pass_on(tell_, n); }, false),
+      start_{[this](std::string* why) { return begin(why); }, [this] { end(); }} {}
 
 bool DataFolderSave::begin(std::string* why) {
-  bool busy = false;
-  if (begin_change(&lock_, folder_set().DATAFOLDER, fm::data_folder_settling(), why, &done_, nullptr, &busy))
-    return true;
-  *why = unsettled_text(*why, busy);
+  if (change_.begin(data_folder_change(), why)) return true;
+  *why = unsettled_text(*why, change_.lock_failed());
   end();  // what it settled before it failed is told all the same
   return false;
 }
 
-void DataFolderSave::end() {
-  lock_.release();
-  tell_settled(tell_, std::exchange(done_, {}), SettledBy::Save);
-}
+void DataFolderSave::end() { change_.end(); }
 
 std::optional<Notice> folder_gone_notice(const fs::path& file, bool own) {
   std::error_code ec;
@@ -150,8 +156,12 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
     };
     if (waiting) waiting->clear();
     {
-      FolderLock lock;
-      ok = begin_change(&lock, data, fm::data_folder_settling(file, offer), &why, &done, waiting, &busy);
+      FolderChange change;
+      ok = change.begin(data_folder_change(fm::data_folder_settling(file, offer)), &why);
+      busy = change.lock_failed();
+      const std::vector<SettledSet> settled = change.take_settled();
+      done.insert(done.end(), settled.begin(), settled.end());
+      if (waiting) waiting->insert(waiting->end(), change.waiting().begin(), change.waiting().end());
     }
     bool any = false;
     for (const Copy& c : ok ? offered : std::vector<Copy>{}) {
@@ -351,8 +361,10 @@ std::optional<Notice> SetFileState::waiting_version_refusal() {
   std::vector<WaitingSave> waiting;
   bool ended = false;
   {
-    FolderLock lock;
-    const bool settled = begin_change(&lock, data, fm::data_folder_settling(path_), &why, &done, &waiting);
+    FolderChange change;
+    const bool settled = change.begin(data_folder_change(fm::data_folder_settling(path_)), &why);
+    done = change.take_settled();
+    waiting = change.waiting();
     ended = settled && std::none_of(waiting.begin(), waiting.end(),
                                     [&](const WaitingSave& w) { return w.id == waiting_version_->id; });
     // Its set file holds that version now, written by this program (unless
@@ -389,8 +401,10 @@ std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set, SettledBy
   bool ok = false;
   {
     // Taken as read while no other program can change them.
-    FolderLock lock;
-    ok = begin_change(&lock, folder_set().DATAFOLDER, fm::data_folder_settling(), &why, &done, nullptr, &busy);
+    FolderChange change;
+    ok = change.begin(data_folder_change(), &why);
+    busy = change.lock_failed();
+    done = change.take_settled();
     if (ok)
       for (const fs::path& file : ours) {
         if (on_file() && file == path_.lexically_normal()) MBGUARD.remember();

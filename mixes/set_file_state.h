@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/folder_change.h"
 #include "common/folder_read.h"
 #include "formula/set_document.h"
 #include "formula/set_file.h"
@@ -64,7 +65,7 @@ std::string unsettled_text(const std::string& why, bool busy);
 // How every save of the data folder's files begins (a formula's Kaydet and
 // Farklı Kaydet, a set's Kaydet, Kapat and Farklı Kaydet): the data folder's
 // write lock, then what other programs' saves left there settled
-// (begin_change), so that each file is checked against the file as that left
+// (FolderChange), so that each file is checked against the file as that left
 // it and no other program changes the folder until the save is over. The save
 // takes it as its FileGuard::Start, each time it goes to check its files;
 // what was settled is told once the lock is let go (before the save's
@@ -81,8 +82,7 @@ private:
   void end();
 
   const NoticeFn& tell_;
-  FolderLock lock_;
-  std::vector<SettledSet> done_;
+  FolderChange change_;
   FileGuard::Start start_;
 };
 

@@ -420,32 +420,24 @@ private:
 ReplaceSet::ReplaceSet() = default;
 ReplaceSet::~ReplaceSet() = default;  // the writers abandon their temporaries
 
-bool begin_change(FolderLock* lock, const fs::path& folder, const Settling& how, std::string* error,
-                  std::vector<SettledSet>* settled, std::vector<WaitingSave>* waiting, bool* busy) {
-  // Its waits for other programs' changes share one allowance.
-  const SaveWaits waits;
-  if (busy) *busy = false;
-  lock->release();
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(folder, ec))) return true;  // nothing there to settle or lock
-  CheckedFolder dir;
-  if (!dir.open(folder, error)) return false;
-  if (!lock->take(dir, FolderLock::Use::Write, error, how.retried)) {
-    if (busy) *busy = true;
-    return false;
-  }
-  if (recover_folder(dir, error, settled, waiting, how)) return true;
-  lock->release();
-  return false;
-}
-
 bool ReplaceSet::open(const fs::path& path, std::string* error,
                       const std::function<bool(const std::string&)>& own_file) {
   Settling how;
   how.own_file = own_file ? own_file : is_table_file;
   forget();
   lock_.release();
-  return begin_change(&lock_, path, how, error) && folder_.open(path, error);
+  // Its waits for other programs' changes share one allowance.
+  const SaveWaits waits;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return folder_.open(path, error);  // fails by its own check
+  CheckedFolder dir;
+  if (!dir.open(path, error) || !lock_.take(dir, FolderLock::Use::Write, error, how.retried)) return false;
+  if (!recover_folder(dir, error, nullptr, nullptr, how)) {
+    lock_.release();
+    return false;
+  }
+  folder_ = std::move(dir);
+  return true;
 }
 
 bool ReplaceSet::open_settled(const fs::path& path, std::string* error) {

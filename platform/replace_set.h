@@ -85,15 +85,16 @@ public:
   ReplaceSet& operator=(const ReplaceSet&) = delete;
 
   // The folder of the change, checked (see CheckedFolder), its write lock
-  // taken and held until the change ends (see begin_change), and what a dead
-  // process left there settled first (but changes with an outbox file, which
-  // the data folder's own settling ends); `own_file` as in Settling, unset
-  // is_table_file: the folder may be the user's. The settling's waits for
-  // other programs' saves share one allowance (SaveWaits). False with *error
-  // otherwise.
+  // taken and held until the change ends, and what a dead process left there
+  // settled first (but changes with an outbox file, which the data folder's
+  // own settling ends); `own_file` as in Settling, unset is_table_file: the
+  // folder may be the user's. The settling's waits for other programs' saves
+  // share one allowance (SaveWaits). False with *error otherwise. (The
+  // programs begin every change through FolderChange, common/folder_change.h,
+  // and open their sets settled.)
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
-  // The same without the settling: for a save begun already (begin_change),
+  // The same without the settling: for a change begun already (FolderChange),
   // whose files were checked under the folder's write lock it holds still.
   bool open_settled(const std::filesystem::path& folder, std::string* error);
   const CheckedFolder& folder() const { return folder_; }
@@ -324,17 +325,6 @@ bool recover_folder(const std::filesystem::path& folder, std::string* error,
 // recover_folder takes it itself (or leans on this thread's own), and gives
 // false with *error in another program's words when it was not had within
 // the allowance (Settling::retried words it).
-
-// How every change of a folder begins: its write lock taken into *lock (held
-// until the caller lets it go), then what dead programs left there settled as
-// `how` says (recover_folder, each change settled added to *settled and each
-// waiting one to *waiting), so that the change checks its files against them
-// as settled, and no other program changes the folder until it is done. False
-// with *error (the lock let go); *busy, when given, says whether it was the
-// lock (another program's change did not end in time) rather than the settling.
-bool begin_change(FolderLock* lock, const std::filesystem::path& folder, const Settling& how, std::string* error,
-                  std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
-                  bool* busy = nullptr);
 
 // Whether the folder holds a whole record of a change that is not placed: a
 // change that a dead program (or a failed commit) left half-way, for a

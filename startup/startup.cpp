@@ -8,6 +8,7 @@
 
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/settled_sets.h"
 #include "shared_tables/openers.h"
@@ -162,23 +163,34 @@ struct Unlocked {
   std::vector<std::string> busy, cannot;
 };
 
-// Settles `folder` (`settle`, which leans on the write lock taken here). A
-// folder that is not there has nothing to settle; one whose lock another
-// program's change holds past the allowance is not settled now: its words go
-// into unlocked->busy, and the next settling tries again; one whose lock
-// cannot be had goes into unlocked->cannot. False with *error when the folder
-// is refused (a link, another user's) or `settle` fails.
-bool settle_unless_busy(const fs::path& folder, Unlocked* unlocked, std::string* error,
-                        const std::function<bool()>& settle) {
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(folder, ec))) return true;
-  CheckedFolder dir;
-  if (!dir.open(folder, error)) return false;
-  FolderLock lock;
-  std::string why;
-  if (lock.take(dir, FolderLock::Use::Write, &why, true)) return settle();
-  (lock.taken() == FolderLock::Taken::Busy ? unlocked->busy : unlocked->cannot).push_back(why);
+// What a settling at the log-on that did not go through comes to. A folder
+// whose lock another program's change holds past the allowance is not settled
+// now: its words go into unlocked->busy, and the next settling tries again; one
+// whose lock cannot be had goes into unlocked->cannot. False, with `why` in
+// *error, when the folder was refused (a link, another user's) or its settling
+// failed.
+bool unless_locked(bool settled, FolderChange::Failure failure, const std::string& why, Unlocked* unlocked,
+                   std::string* error) {
+  if (settled) return true;
+  if (failure == FolderChange::Failure::Busy) unlocked->busy.push_back(why);
+  else if (failure == FolderChange::Failure::CannotLock) unlocked->cannot.push_back(why);
+  else return *error = why, false;
   return true;
+}
+
+// Settles a folder of tables (a change of its own, FolderChange); what it
+// finished is added to *settled, when given. A folder that is not there has
+// nothing to settle. See unless_locked.
+bool settle_tables(const fs::path& folder, Unlocked* unlocked, std::string* error,
+                   std::vector<SettledSet>* settled = nullptr) {
+  Settling how = tables_settling();
+  how.retried = true;
+  FolderChange change;
+  std::string why;
+  const bool ok = change.begin({{folder, FolderChange::Use::Write, how}}, &why);
+  const std::vector<SettledSet> done = change.take_settled();
+  if (settled) settled->insert(settled->end(), done.begin(), done.end());
+  return unless_locked(ok, change.failure(), why, unlocked, error);
 }
 
 } // namespace
@@ -193,30 +205,27 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
   // files too: a temporary of what is no table is the user's and stays. (The
   // list reports in the work folder are written again whole, and their
   // writer removes what a killed write of them left.)
-  Settling tables_only;
-  tables_only.own_file = is_table_file;
   Unlocked held;
   std::string ignored;
-  const fs::path work = folder_set().DATAROOT / "Temp_Data";
-  settle_unless_busy(work, &held, &ignored, [&] { return recover_folder(work, &ignored, nullptr, nullptr, tables_only); });
+  settle_tables(folder_set().DATAROOT / "Temp_Data", &held, &ignored);
   std::vector<SettledSet> backups, tables, saves;
   const fs::path backup_folder = farm_backup_folder(farm_code);
-  settle_unless_busy(backup_folder, &held, &ignored,
-                     [&] { return recover_folder(backup_folder, &ignored, &backups, nullptr, tables_only); });
+  settle_tables(backup_folder, &held, &ignored, &backups);
   // A set's save that died half-way (opening the set settles it too). One
   // that cannot be finished blocks nothing else: it is said, and tried again.
   // Another program changing the folder now is no save left half-way: it is
-  // told as busy (settle_unless_busy), and the next settling here ends what a
-  // dead one left.
+  // told as busy, and the next settling here ends what a dead one left.
   const fs::path data_folder = farm_folder / "Data";
   std::string unsettled;
-  if (!settle_unless_busy(data_folder, &held, &unsettled, [&] {
-        return formula::settle_data_folder(data_folder, &unsettled, &saves, waiting, {}, {}, true);
-      }))
-    unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir setin "
-                "bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
-  const bool ok = settle_unless_busy(farm_folder, &held, error,
-                                     [&] { return recover_folder(farm_folder, error, &tables, nullptr, tables_only); });
+  {
+    std::string why;
+    FolderChange::Failure failure = FolderChange::Failure::None;
+    const bool settled_data = formula::settle_data_folder(data_folder, &why, &saves, waiting, {}, {}, true, &failure);
+    if (!unless_locked(settled_data, failure, why, &held, &unsettled))
+      unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir "
+                  "setin bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
+  }
+  const bool ok = settle_tables(farm_folder, &held, error, &tables);
   if (settled) {
     *settled = settled_sets_text(farm_folder, tables);
     for (const std::string& more :
