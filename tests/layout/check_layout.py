@@ -12,6 +12,10 @@
                                           docs/ARCHITECTURE.md is an #include of the code
   check_layout.py undrawn  <source dir>   every #include between folders of the programs
                                           follows drawn arrows (directly or through others)
+  check_layout.py changes  <source dir>   no program code outside platform/ takes a folder's
+                                          write lock by hand or settles a folder itself: every
+                                          change begins through FolderChange
+                                          (common/folder_change.*), which does both
   check_layout.py counts   <source dir> <build dir>   prints both figures, checks nothing
 
 The target graph is read from the Ninja files CMake generated (what is really compiled and
@@ -278,6 +282,37 @@ def check_undrawn(source_dir):
     return 1 if missing else 0
 
 
+# The folders of what is no program code, and the one entry of changes (and the layer below it).
+NOT_PROGRAM = ("tests", "bench", "fuzz", "platform", "build")
+CHANGE_ENTRY = ("common/folder_change.h", "common/folder_change.cpp")
+# A folder's write lock taken, or a folder settled, by hand: any write use of a lock but
+# FolderChange's own, and the settling itself.
+HAND_TAKEN = re.compile(r"(?:\b(\w+)::)?\bUse::Write\b|\brecover_folder\s*\(")
+
+
+def hand_taken_changes(source_dir):
+    """Every line of program code, outside the one entry, that begins a change by hand."""
+    source_dir = os.path.abspath(source_dir)
+    found = []
+    for path in source_files(source_dir):
+        rel = os.path.relpath(path, source_dir)
+        if rel.split(os.sep)[0] in NOT_PROGRAM or rel in CHANGE_ENTRY:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                code = line.split("//")[0]
+                if any(m.group(1) != "FolderChange" for m in HAND_TAKEN.finditer(code)):
+                    found.append(f"{rel}:{number}: {line.strip()}")
+    return found
+
+
+def check_changes(source_dir):
+    found = hand_taken_changes(source_dir)
+    for where in found:
+        print(f"a change begun by hand, not through FolderChange:\n  {where}")
+    return 1 if found else 0
+
+
 def check_targets(build_dir):
     bad = forbidden_links(read_target_graph(build_dir))
     for target, dep in bad:
@@ -327,6 +362,8 @@ def main(argv):
         return check_drawing(argv[2])
     if len(argv) == 3 and argv[1] == "undrawn":
         return check_undrawn(argv[2])
+    if len(argv) == 3 and argv[1] == "changes":
+        return check_changes(argv[2])
     if len(argv) == 4 and argv[1] == "counts":
         return counts(argv[2], argv[3])
     print(__doc__, file=sys.stderr)

@@ -171,5 +171,26 @@ class UndrawnCheck(unittest.TestCase):
                               "  c/ui/w.cpp:1: #include \"c/z.h\"\n")
 
 
+class ChangesCheck(unittest.TestCase):
+    def check(self, files):
+        with tempfile.TemporaryDirectory() as src:
+            for rel, text in files.items():
+                write(src, rel, text)
+            return run(check_layout.check_changes, src)
+
+    def test_a_change_begun_by_hand_outside_the_one_entry_fails(self):
+        entry = {"common/folder_change.cpp": "locks_[i].take(dir, Use::Write, e);\nrecover_folder(dir, e);\n",
+                 "platform/replace_set.cpp": "lock_.take(dir, FolderLock::Use::Write, e);\n",
+                 "tests/t.cpp": "lock.take(dir, FolderLock::Use::Write, e);\n",
+                 "mixes/save.cpp": "change.begin({{data, FolderChange::Use::Write}}, e);  // not FolderLock::Use::Write\n"
+                                   "lock.take(data, FolderLock::Use::Read, e);\n"}
+        self.assertEqual(self.check(entry), (0, ""))
+        for line in ("lock.take(farm, FolderLock::Use::Write, &why);", "take_folder_locks(locks, {farm}, Use::Write, &why);",
+                     "recover_folder(farm, &why);"):
+            rc, out = self.check({**entry, "maintenance/farms.cpp": "// a farm\n" + line + "\n"})
+            self.assertEqual(rc, 1, line)
+            self.assertEqual(out, "a change begun by hand, not through FolderChange:\n  maintenance/farms.cpp:2: " + line + "\n")
+
+
 if __name__ == "__main__":
     unittest.main()
