@@ -180,18 +180,9 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
     if (!ESKIDDONUSTUR(file)) return false;
     if (!DATAFOPEN_SB(file)) return false;
   }
-  if (SBSERVER->reccount() == 0) {
-    if (LNEWDATAFILE) {
-      formula::SB_MI_DISABLE(formula::sb());
-      if (NHAYTURU > 0) GETBMFROMHTBS();
-      NHAYTURU = 0;
-      sb().AFDEFPARMS = formula::default_parameters();
-      sb().mark_changed(formula::Formula::kParameters);
-      const DataFolderSave begun(hooks.tell);
-      tell(formula::PDBFUPDATE(*SBSERVER, sb(), &SBGUARD, hooks.overwrite_changed, begun.start()).failure);
-      LNEWDATAFILE = false;
-    }
-  } else {
+  // A new formula is written whole with its rows before it is opened
+  // (YENIDOSYAGIR): an empty data file has nothing to read.
+  if (SBSERVER->reccount() != 0) {
     formula::APRODIZOLUSTUR reader(owner, *SBSERVER, sb(), formula::reader());
     if (reader.RESULT != 1) {
       tell(reader.failure);

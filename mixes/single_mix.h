@@ -121,7 +121,6 @@ public:
   // save in between is found before ours replaces it.
   FileGuard SBGUARD;
   fs::path SBDATAFILE;                  // set after a complete load; empty when none
-  bool LNEWDATAFILE = false;
   bool LRESETOCB = true;
   int NHAYTURU = 0;
 
