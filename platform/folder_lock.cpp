@@ -169,6 +169,14 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
       int at = -1;
       if (const int e = injected(lock, true)) errno = e;
       else at = ::openat(dirfd, at_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      // A read needs no more of the lock file than to read it: one this user
+      // cannot write (an earlier run's of another user) still guards a read;
+      // a change of the folder is refused (FolderLock::take_at).
+      if (at < 0 && (errno == EACCES || errno == EPERM) && type == F_RDLCK) {
+        const int err = errno;
+        at = ::openat(dirfd, at_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (at < 0) errno = err;
+      }
       if (at < 0 && errno == ENOENT) {
         at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (at < 0 && errno == EEXIST) continue;
@@ -313,9 +321,12 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
     // as for a box, so that neither waits for the other's.
     if (use == Use::Write && h->writers == 0 && h->fd >= 0 && !lock_byte(h->fd, F_WRLCK)) {
       if (!refused_now(errno)) {
+        // EBADF: a read's lock file that this user can only read.
         if (error)
-          *error = no_locks(errno) ? no_locks_text(folder)
-                                   : folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno) + ".";
+          *error = errno == EBADF ? unopenable_text(dirfd, dirfd == AT_FDCWD ? lock_file_of(folder).c_str() : kLockName,
+                                                    folder, lock_file_of(folder))
+                   : no_locks(errno) ? no_locks_text(folder)
+                                     : folder.string() + " klasörü kilitlenemedi: " + os_error_text(errno) + ".";
         return failed(Taken::CannotLock);
       }
       close_lock_file(h->fd, folder);

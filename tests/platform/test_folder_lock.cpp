@@ -410,13 +410,29 @@ std::optional<std::string> said_by_nobody(const std::function<std::string()>& wo
 }
 
 // How a take of the folder's write lock ended, with its words.
-std::string take_told(const fs::path& folder) {
-  FolderLock lock;
-  std::string why;
-  const bool taken = lock.take(folder, Use::Write, &why);
+std::string told(const FolderLock& lock, bool taken, const std::string& why) {
   const char* how[] = {"held", "none needed", "busy", "cannot lock"};
   return std::string(taken ? "taken, " : "refused, ") + how[int(lock.taken())] + (lock.held() ? ", held" : "") +
          (why.empty() ? "" : ": " + why);
+}
+
+std::string take_told(const fs::path& folder, Use use = Use::Write) {
+  FolderLock lock;
+  std::string why;
+  const bool taken = lock.take(folder, use, &why);
+  return told(lock, taken, why);
+}
+
+// A read of the folder, then a change of it on the same thread (one read that
+// goes on to write).
+std::string read_then_write_told(const fs::path& folder) {
+  FolderLock reading, writing;
+  std::string why;
+  const bool read = reading.take(folder, Use::Read, &why);
+  const std::string first = told(reading, read, why);
+  why.clear();
+  const bool written = writing.take(folder, Use::Write, &why);
+  return first + " / " + told(writing, written, why);
 }
 
 mode_t lock_mode(const fs::path& file) {
@@ -462,8 +478,9 @@ TEST(FolderLock, AnotherUsersChangeWaitsForTheHeldFolderThenGoesOn) {
 
 // A lock file that this user cannot open for writing, in a folder it can
 // write: an earlier run's file of another user (0644), or this user's own
-// file made read-only. The folder is refused as one that cannot be locked,
-// saying why and what to do, and the lock file stays as it is.
+// file made read-only. A change of the folder is refused as one that cannot
+// be locked, saying why and what to do; a read of it is guarded all the same;
+// and the lock file stays as it is.
 TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
   const PassableHome passable;
   struct Case {
@@ -490,13 +507,18 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
                               ") bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü "
                               "kullanan programlar kapalıyken kilit dosyasını siliniz (ya da herkesin yazabileceği "
                               "hale getiriniz) ve yeniden deneyiniz.";
+    // A read needs only to read the lock file: it is guarded still, and only a
+    // change is refused.
+    const std::string read_words = "taken, held, held / " + words;
     if (as_root()) {
       ASSERT_EQ(::chown(lock_file.c_str(), c.owner, c.owner), 0);
       ASSERT_EQ(::chmod(lock_file.c_str(), c.mode), 0);
       EXPECT_EQ(said_by_nobody([&] { return take_told(dir); }), words);
+      EXPECT_EQ(said_by_nobody([&] { return read_then_write_told(dir); }), read_words);
     } else if (c.owner == kNobody) {
       ASSERT_EQ(::chmod(lock_file.c_str(), c.mode), 0);
       EXPECT_EQ(take_told(dir), words);
+      EXPECT_EQ(read_then_write_told(dir), read_words);
     } else {
       std::printf("[  SKIPPED ] %s: not root, so no file of another user can be made\n", c.what);
       continue;
