@@ -117,22 +117,50 @@ std::string KODBUL(const fs::path& path, const NoticeFn& tell) {
   return code;
 }
 
+namespace {
+
+// The code as the table holds it: cut to its field, padded.
+std::string padded_code(const std::string& code) {
+  std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
+  padded.resize(kCodeWidth, ' ');
+  return padded;
+}
+
+// Looks for `code` in the open table: Free, Registered (for the very file
+// `same` takes), or Taken (the box in *said).
+enum class CodeFound { Free, Registered, Taken };
+CodeFound find_code(DBSERVERR& t, const std::string& code, const SameRegistration& same, Notice* said) {
+  const std::string key = TRUPPERXQ(trim(padded_code(code)));
+  // A scan, not the index: the index need not be on the upper case.
+  for (t.go_top(); !t.eof(); t.skip()) {
+    if (t.deleted() || TRUPPERXQ(trim(t.get_text("FEED_KOD"))) != key) continue;
+    if (same && same(trim(t.get_text("DATA_FNAME")))) return CodeFound::Registered;
+    if (said)
+      *said = info_notice("Uyarı...", trim(padded_code(code)) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
+    return CodeFound::Taken;
+  }
+  return CodeFound::Free;
+}
+
+} // namespace
+
+bool feed_code_free(const std::string& code, const SameRegistration& same, bool* registered, Notice* said) {
+  if (!FKDATAFOPEN(said)) return false;
+  const CodeFound found = find_code(*servers().FKSERVER, code, same, said);
+  close_fk();
+  if (registered) *registered = found == CodeFound::Registered;
+  return found != CodeFound::Taken;
+}
+
 bool register_feed_code(const std::string& code, const std::string& feed_name, const std::string& file_name,
                         const SameRegistration& same, std::uint32_t* added, Notice* said) {
   if (added) *added = 0;
   if (!FKDATAFOPEN(said)) return false;
-  std::string padded = code.substr(0, std::min(code.size(), kCodeWidth));
-  const std::string key = TRUPPERXQ(trim(padded));
-  padded.resize(kCodeWidth, ' ');
+  const std::string padded = padded_code(code);
   DBSERVERR& t = *servers().FKSERVER;
-  // A scan, not the index: the index need not be on the upper case.
-  for (t.go_top(); !t.eof(); t.skip()) {
-    if (t.deleted() || TRUPPERXQ(trim(t.get_text("FEED_KOD"))) != key) continue;
-    const bool same_one = same && same(trim(t.get_text("DATA_FNAME")));
+  if (const CodeFound found = find_code(t, code, same, said); found != CodeFound::Free) {
     close_fk();
-    if (same_one) return true;
-    if (said) *said = info_notice("Uyarı...", trim(padded) + " kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
-    return false;
+    return found == CodeFound::Registered;
   }
   if (!t.APPEND()) {
     close_fk();

@@ -17,7 +17,9 @@
 #include "formula/set_file.h"
 #include "optimizer/optimizer_state.h"
 #include "optimizer/result_copy.h"
+#include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/session.h"
@@ -482,17 +484,25 @@ bool SingleMix::new_file_written(const fs::path& path, const std::string& name, 
     if (!rows) return false;
     f.AFDEFPARMS = formula::default_parameters();
     f.mark_changed(formula::Formula::kAllParts);
-    // The code first, then the file: nothing is replaced before the code is
-    // registered, and a kill between the two leaves the code registered for
-    // this very file, which the next try takes as its own registration (the
-    // file is missing, or it stands there and the user agreed to its
-    // replacement), so that it is never refused as taken.
+    // A code taken refuses before anything is written. (One registered
+    // already for this very file, by an earlier try, is this registration.)
     const auto same = [&](const std::string& registered) { return TRUPPERXQ(registered) == TRUPPERXQ(name); };
-    std::uint32_t added = 0;
-    if (!register_feed_code(trim(a.CFKOD), trim(a.CFNAME), name, same, &added, failure)) return false;
-    if (formula::save_formula_as(path, f, false, failure)) return true;
-    // No code without its file.
-    if (Notice ignored; added) unregister_feed_code(added, &ignored);
+    bool registered = false;
+    if (!feed_code_free(trim(a.CFKOD), same, &registered, failure)) return false;
+    // The file first, then its code: a kill between the two leaves a file
+    // without a code (which the next try asks about as any file of that
+    // name), never a code without its file. A code that cannot be registered
+    // takes the file back: what stood at its name stands there again.
+    std::string before;
+    const bool stood = identity_of(path).exists;
+    if (stood && !read_regular_file(path, &before)) {
+      *failure = error_notice(name + " dosyası oluşturulamadı: " + name + " okunamadı (" + os_error_text(errno) + ")");
+      return false;
+    }
+    if (!formula::save_formula_as(path, f, false, failure)) return false;
+    if (registered || register_feed_code(trim(a.CFKOD), trim(a.CFNAME), name, same, nullptr, failure)) return true;
+    if (stood) write_file_atomically(path, before);
+    else unlink_file(path);
     return false;
   }
 }

@@ -215,6 +215,10 @@ bool ADDFEEDKOD(const std::string& code, const std::string& feed_name, const std
 using SameRegistration = std::function<bool(const std::string& registered_file)>;
 bool register_feed_code(const std::string& code, const std::string& feed_name, const std::string& file_name,
                         const SameRegistration& same, std::uint32_t* added, Notice* said);
+// Whether register_feed_code would go through, looked at only: true when the
+// code is free or registered already for the very file (*registered then),
+// false with its box in *said when it is taken or the table cannot be read.
+bool feed_code_free(const std::string& code, const SameRegistration& same, bool* registered, Notice* said);
 // Takes record `record` out of the table again (deleted and packed), inside
 // the caller's change; false with the box in *said.
 bool unregister_feed_code(std::uint32_t record, Notice* said);

@@ -7,6 +7,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,10 +24,12 @@
 #include "platform/table/dbf_table.h"
 #include "reports/sb_reporter.h"
 #include "shared_tables/reference_tables.h"
+#include "shared_tables/table_servers.h"
 #include "single_fixture.h"
 #include "support/allowance.h"
 #include "support/held_folder.h"
 #include "support/io_fault.h"
+#include "support/killed_child.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
 
@@ -123,9 +126,10 @@ TEST_F(SingleMixTest, NewFileBesideAnotherProgramWritesNothingAndTheRetryGoesThr
   }
 }
 
-// What a kill between the code and the file leaves is the same registration
-// to the next try, not a code taken: the code registered for the very file
-// asked for, the file missing, or still the one the user agreed to replace.
+// A code left registered for the very file asked for (an earlier version
+// registered the code before it wrote the file) is the same registration to
+// the next try, not a code taken: the file missing, or still the one the user
+// agrees to replace.
 TEST_F(SingleMixTest, ACodeLeftWithoutItsNewFileIsTakenOverByTheRetry) {
   ASSERT_TRUE(mixes::ADDFEEDKOD("YN-1", "Kuzu yemi", "KUZU.QXD", test::scripted_notices()));
   ASSERT_TRUE(sm().YENIDOSYAGIR({"kuzu", "yn-1", "Kuzu yemi", 2}));
@@ -160,6 +164,81 @@ TEST_F(SingleMixTest, ANewFileThatCannotBeWrittenLeavesNoCode) {
   // Nothing in the way of the next try.
   ASSERT_TRUE(sm().YENIDOSYAGIR({"bozuk", "B-1", "", 2}));
   EXPECT_TRUE(fs::exists(file));
+}
+
+// A code that cannot be registered takes its new file back: what stood at
+// its name stands there again, or nothing does.
+TEST_F(SingleMixTest, ANewFileWhoseCodeCannotBeRegisteredIsTakenBack) {
+  const fs::path table = feed_code_names().table;
+  const fs::path kept = example("VAR.QXD");
+  const std::string kept_bytes = test::read_file(kept);
+  for (const bool stood : {false, true}) {
+    SCOPED_TRACE(stood ? "over a file of that name" : "a new name");
+    script->clear();
+    if (stood) script->answer(MsgAnswer::Yes);  // "VAR.QXD dosyası mevcut! Üzerine yazılsın mı?"
+    {
+      // The append is tried again for a while on a clock that does not wait.
+      std::chrono::steady_clock::time_point clock{};
+      append_retry_hooks().now = [&] { return clock; };
+      append_retry_hooks().sleep = [&](std::chrono::milliseconds ms) { clock += ms; };
+      const test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
+        return step == io_testing::Step::Write && p == table ? ENOSPC : 0;
+      });
+      EXPECT_FALSE(sm().YENIDOSYAGIR({stood ? "var" : "yok", "C-1", "", 2}));
+      append_retry_hooks() = AppendRetryHooks{};
+    }
+    EXPECT_TRUE(codes().empty());
+    EXPECT_FALSE(fs::exists(data_folder() / "YOK.QXD"));
+    EXPECT_EQ(test::read_file(kept), kept_bytes) << "the file that stood there is back";
+  }
+}
+
+// Dosya > Yeni killed at any step of its files, as a new name and over a file
+// of that name: never a code without its file; the next try goes through.
+TEST_F(SingleMixTest, ANewFileKilledAnywhereLeavesNoCodeWithoutItsFile) {
+  const fs::path table = feed_code_names().table, index = feed_code_names().index;
+  const fs::path old = example("VAR.QXD");
+  const std::string table_bytes = test::read_file(table), old_bytes = test::read_file(old);
+  const bool had_index = fs::exists(index);
+  const std::string index_bytes = had_index ? test::read_file(index) : std::string();
+  const auto put_back = [&] {
+    sm().FILECLOSE_SB();
+    const folder_lock_testing::OutsideWrites user;
+    ASSERT_TRUE(write_file_atomically(table, table_bytes));
+    if (had_index) {
+      ASSERT_TRUE(write_file_atomically(index, index_bytes));
+    }
+    ASSERT_TRUE(write_file_atomically(old, old_bytes));
+    fs::remove(data_folder() / "YENI.QXD");
+  };
+  for (const std::string name : {"YENI", "VAR"}) {
+    SCOPED_TRACE(name);
+    const mixes::NewFileAnswers asked{name, "K-1", "Kuzu", 2};
+    bool killed = false;
+    const auto answer = [&] {
+      script->clear();
+      script->answer(MsgAnswer::Yes);  // over a file of that name
+    };
+    put_back();
+    const test::ChildSteps whole = test::run_killed_child([&] { sm().YENIDOSYAGIR(asked); }, 0, 0, &killed, answer);
+    ASSERT_FALSE(killed);
+    ASSERT_GT(whole.io, 0);
+    for (int io = 1, stride = test::kill_stride(); io <= whole.io; ++io) {
+      if ((io - 1) % stride != 0 && io != whole.io) continue;
+      SCOPED_TRACE("killed before file step " + std::to_string(io));
+      put_back();
+      test::run_killed_child([&] { sm().YENIDOSYAGIR(asked); }, io, 0, &killed, answer);
+      ASSERT_TRUE(killed);
+      for (const auto& [code, file] : codes())
+        EXPECT_TRUE(fs::exists(data_folder() / file)) << code << " without its file " << file;
+      answer();
+      ASSERT_TRUE(sm().YENIDOSYAGIR(asked)) << testing::PrintToString(script->texts());
+      std::size_t registered = 0;
+      for (const auto& [code, file] : codes()) registered += code == "K-1" && file == name + ".QXD";
+      EXPECT_EQ(registered, 1u);
+    }
+  }
+  put_back();
 }
 
 // Each writer of the feed-code table, Temp_Data and the data folder waits for
