@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared_tables/reference_tables.h"
 #include "bench/program_runs.h"
 #include "common/folder_set.h"
 #include "formula/data_file.h"
@@ -69,6 +70,10 @@ public:
       what = "changed";
       a = chance(0.5) ? MsgAnswer::Yes : MsgAnswer::No;
       if (in_save_) (a == MsgAnswer::Yes ? asked_yes_ : declined_) = true;
+      // The tables the save goes on to write over the other program's change.
+      if (in_save_ && a == MsgAnswer::Yes)
+        for (const char* table : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
+          if (has(t, table) && !has(asked_tables_, table)) asked_tables_ += std::string(asked_tables_.empty() ? "" : ",") + table;
     } else if (has(t, "okunamadı") && has(t, "devam edilsin mi?")) {
       // A formula of the set that cannot be read now (open in another
       // program's window): the set opened without it, or not at all.
@@ -224,14 +229,16 @@ protected:
     diag(std::string("save ") + kind + " " + std::to_string(token) + ":" + one_line(text).substr(0, 200));
     in_save_ = saving_ = true;
     declined_ = closed_without_ = busy_ = asked_yes_ = false;
+    asked_tables_.clear();
     boxes_ = 0;
     said_.clear();
     status_.clear();
   }
-  // A save ends: "end\t<token>\t<outcome>\t<busy>\t<returned>\t<asked Evet>\t<boxes>".
+  // A save ends: "end\t<token>\t<outcome>\t<busy>\t<returned>\t<asked Evet>\t<boxes>\t<tables>", the
+  // last the reference tables named by a question it said Evet to.
   void end_save(long token, const char* outcome, bool returned = true) {
     log("end\t" + std::to_string(token) + "\t" + outcome + "\t" + (busy_ ? "1" : "0") + "\t" + (returned ? "1" : "0") +
-            "\t" + (asked_yes_ ? "1" : "0") + "\t" + one_line(said_),
+            "\t" + (asked_yes_ ? "1" : "0") + "\t" + one_line(said_) + "\t" + asked_tables_,
         true);
     diag(std::string("save ") + std::to_string(token) + " " + outcome);
     in_save_ = saving_ = false;
@@ -258,6 +265,7 @@ protected:
   bool saving_ = false;
   // The save under way: what its boxes and questions came to.
   bool in_save_ = false, declined_ = false, closed_without_ = false, busy_ = false, asked_yes_ = false;
+  std::string asked_tables_;
   int boxes_ = 0;
   std::string said_, status_;
 

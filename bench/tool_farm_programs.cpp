@@ -832,6 +832,7 @@ struct Save {
   std::string outcome;      // saved, refused, declined, cancelled, killed; "" while it goes on
   std::string said;         // the boxes of a save that did not save
   bool busy = false, asked_yes = false, seen = false;
+  std::string asked_tables;  // the reference tables a question it said Evet to named
   bool returned = false;    // the command said it was done (Dosya > Yeni: its file and code made)
   bool undone() const { return outcome == "refused" || outcome == "declined" || outcome == "cancelled"; }
 };
@@ -885,6 +886,9 @@ private:
   struct Snapshot {
     std::vector<std::string> left;  // what a start should settle
     bool farm_clean = true, data_clean = true;
+    // A folder a killed new farm left without its record holds what that
+    // farm's making left there, which its retry settles (no start does).
+    bool orphans_clean = true;
     Tables tables;  // the farm's reference tables
     // The formula files: name, size and time, and a copy of each that changed since it was last read.
     std::vector<std::tuple<std::string, std::string, fs::path>> formulas;
@@ -1052,6 +1056,7 @@ void Driver::event(int program, const std::vector<std::string>& f) {
     s.returned = f[6] == "1";
     s.asked_yes = f[7] == "1";
     s.said = f.size() > 8 ? f[8] : "";
+    s.asked_tables = f.size() > 9 ? f[9] : "";
     ended(token, s);
   } else if (what == "box" && f.size() > 4 && f[3] == "stopped") {
     runs_.told_stopped(program, f, clean_);
@@ -1437,17 +1442,19 @@ void Driver::check_lost_writes(const std::map<std::string, long>& holds, bool fa
       if (i == id) return "the flags of \"" + name + "\"";
     return slot;
   };
-  // A save of the flag table that was told Evet to saving over another
-  // program's change (or was killed, or goes on) after `lost` began may have
-  // put older flags back.
-  const auto overwritten = [&](long lost) {
+  // A save of the farm's tables told Evet to saving over another program's
+  // change of `table` (or killed, or going on) after `lost` began may have put
+  // the table back as it read it: an editor's save writes its own tables, and
+  // puts back as read a table another program changed that must agree with
+  // them (the question names it).
+  const auto overwritten = [&](long lost, const std::string& table) {
     const Save& l = saves_[lost];
     return std::any_of(saves_.begin(), saves_.end(), [&](const auto& entry) {
       const Save& w = entry.second;
-      const bool flag_table = w.kind == Flags || w.kind == Nutrients ||
-                              (w.kind == Types && !w.args.empty() && w.args[0] != "rename");
-      return entry.first != lost && flag_table && (w.ended < 0 || w.ended > l.began) &&
-             (w.outcome.empty() || w.outcome == "killed" || (w.outcome == "saved" && w.asked_yes));
+      const bool editor = w.kind == Flags || w.kind == Nutrients || w.kind == Types || w.kind == Matrix;
+      return entry.first != lost && editor && (w.ended < 0 || w.ended > l.began) &&
+             (w.outcome.empty() || w.outcome == "killed" ||
+              (w.outcome == "saved" && w.asked_yes && w.asked_tables.find(table) != std::string::npos));
     });
   };
   for (const auto& [slot, token] : holds) {
@@ -1458,7 +1465,7 @@ void Driver::check_lost_writes(const std::map<std::string, long>& holds, bool fa
     const std::int64_t ended = token == kSetupToken ? INT64_MIN : saves_[token].ended;
     if ((token != kSetupToken && ended < 0) || ended >= latest->second.first) continue;
     const long lost = latest->second.second;
-    if (slot.rfind("flags:", 0) == 0 && overwritten(lost)) continue;
+    if (!file && overwritten(lost, slot.rfind("flags:", 0) == 0 ? std::string(kFlagTable) : what(slot))) continue;
     const Save& l = saves_[lost];
     const std::string writer = token == kSetupToken ? std::string("the setup") : "save " + std::to_string(token);
     violation(what(slot) + " holds what " + writer + " wrote, which ended before save " + std::to_string(lost) + " (" +
@@ -1506,6 +1513,11 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
   snap.codes_read = read_rows(farm_ / "ZVAFEEDKOD.DBF", scratch_, {"FEED_KOD", "DATA_FNAME"}, &snap.codes);
   if (!read_rows(farm_ / kFarmTable, scratch_, {"OPERCODE"}, &snap.farms))
     fault(kFarmTable, std::string(kFarmTable) + " does not read");
+  std::set<std::string> recorded;
+  for (const std::vector<std::string>& r : snap.farms) recorded.insert(upper(r[0]));
+  for (const fs::directory_entry& e : fs::directory_iterator(farm_ / "OPERATIONS", ec))
+    if (e.is_directory(ec) && !recorded.count(upper(e.path().filename().string())) && !leftovers(e.path()).empty())
+      snap.orphans_clean = false;
   check_farm_folders(snap, locked_codes);
   if (std::all_of(kReferenceTableNames.begin(), kReferenceTableNames.end(),
                   [&](const std::string& n) { return fs::is_regular_file(backup_ / n, ec); }))
@@ -1537,10 +1549,10 @@ void Driver::check(bool final) {
   faults_.begin_check(final && checks_ > 1);
   const Snapshot snap = snapshot(codes);
   runs_.read_logs();
-  if (snap.left.empty()) {
+  if (snap.left.empty() && snap.orphans_clean) {
     ++clean_checks_;
     clean_.push_back(at);
-  } else if (final) {
+  } else if (final && !snap.left.empty()) {
     violation("what a start should have settled is still there: " + joined(snap.left, ','));
   }
   std::map<std::string, long> holds;

@@ -34,38 +34,70 @@ bool FolderChange::begin(std::vector<Folder> folders, std::string* error) {
     if (FolderLock::before(b.path, a.path)) return false;
     return a.use == Use::Write && b.use == Use::Read;
   });
-  std::vector<CheckedFolder> dirs(folders.size());
-  locks_.resize(folders.size());
   const auto fail = [&](Failure how) {
     failure_ = how;
     locks_.clear();
     return false;
   };
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    const Folder& f = folders[i];
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(f.path, ec))) continue;  // nothing there to lock or settle
-    bool taken = false;
-    if (f.use == Use::Write) {
-      // A folder written is a real folder of the user's, and its lock file is
-      // found through the open folder.
-      if (!dirs[i].open(f.path, error)) return fail(Failure::Refused);
-      taken = locks_[i].take(dirs[i], Use::Write, error, f.how.retried);
-    } else {
-      taken = locks_[i].take(f.path, Use::Read, error);
+  const auto written = [&](const fs::path& path) {
+    return std::any_of(folders.begin(), folders.end(), [&](const Folder& f) {
+      return f.use == Use::Write && !FolderLock::before(f.path, path) && !FolderLock::before(path, f.path);
+    });
+  };
+  for (bool settled_reads = false;;) {
+    std::vector<CheckedFolder> dirs(folders.size());
+    locks_.clear();
+    locks_.resize(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      const Folder& f = folders[i];
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(f.path, ec))) continue;  // nothing there to lock or settle
+      bool taken = false;
+      if (f.use == Use::Write) {
+        // A folder written is a real folder of the user's, and its lock file is
+        // found through the open folder.
+        if (!dirs[i].open(f.path, error)) return fail(Failure::Refused);
+        taken = locks_[i].take(dirs[i], Use::Write, error, f.how.retried);
+      } else {
+        taken = locks_[i].take(f.path, Use::Read, error);
+      }
+      if (!taken) return fail(locks_[i].taken() == FolderLock::Taken::Busy ? Failure::Busy : Failure::CannotLock);
     }
-    if (!taken) return fail(locks_[i].taken() == FolderLock::Taken::Busy ? Failure::Busy : Failure::CannotLock);
+    // A folder only read that holds a change a dead program left half-done
+    // is settled first, as a change of its own, and the locks taken again:
+    // what is read is never one version of some files and another of the
+    // rest. (No live program's change is under way while the read lock is
+    // held.)
+    // (Once: what such a settling leaves, a record that is no change of
+    // this folder's, stays for the settling it belongs to.)
+    std::vector<Folder> half_done;
+    for (std::size_t i = 0; i < folders.size() && !settled_reads; ++i)
+      if (folders[i].use == Use::Read && folders[i].settle_read && locks_[i].taken() == FolderLock::Taken::Held &&
+          !written(folders[i].path) && has_unsettled_changes(folders[i].path))
+        half_done.push_back({folders[i].path, Use::Write, folders[i].how});
+    if (!half_done.empty()) {
+      locks_.clear();
+      settled_reads = true;
+      FolderChange settling;
+      const bool settled = settling.begin(std::move(half_done), error);
+      settling.locks_.clear();
+      for (auto& done : settling.settled_) settled_.push_back(std::move(done));
+      settling.settled_.clear();
+      waiting_.insert(waiting_.end(), settling.waiting_.begin(), settling.waiting_.end());
+      if (!settled) return fail(settling.failure());
+      continue;
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (folders[i].use != Use::Write || !dirs[i].is_open()) continue;
+      std::vector<SettledSet> done;
+      const bool ok = recover_folder(dirs[i], error, &done, &waiting_, folders[i].how);
+      if (!done.empty()) settled_.emplace_back(folders[i].path, std::move(done));
+      // What was settled before a failure is told all the same (end()).
+      if (!ok) return fail(Failure::Settling);
+    }
+    begun_ = true;
+    return true;
   }
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (folders[i].use != Use::Write || !dirs[i].is_open()) continue;
-    std::vector<SettledSet> done;
-    const bool ok = recover_folder(dirs[i], error, &done, &waiting_, folders[i].how);
-    if (!done.empty()) settled_.emplace_back(folders[i].path, std::move(done));
-    // What was settled before a failure is told all the same (end()).
-    if (!ok) return fail(Failure::Settling);
-  }
-  begun_ = true;
-  return true;
 }
 
 bool FolderChange::kept() const {
@@ -77,6 +109,18 @@ bool FolderChange::kept() const {
 void FolderChange::end() {
   begun_ = false;
   locks_.clear();
+  std::optional<Notice> notice = settled_notice();
+  if (!notice) return;
+  if (untold_) {
+    // Told together with what an earlier begin() of this change settled.
+    untold_->text += "\r\n\r\n" + notice->text;
+    return;
+  }
+  if (told_) pass_on(told_, *notice);
+  else untold_ = std::move(notice);
+}
+
+std::optional<Notice> FolderChange::settled_notice() {
   std::string text;
   std::vector<SettledSet> sets;
   for (auto& [folder, done] : settled_) {
@@ -87,16 +131,11 @@ void FolderChange::end() {
     }
   }
   settled_.clear();
-  if (text.empty()) return;
-  if (untold_) {
-    // Told together with what an earlier begin() of this change settled.
-    untold_->text += "\r\n\r\n" + text;
-    return;
-  }
-  const Notice notice = settled_sets_notice(text, sets);
-  if (told_) pass_on(told_, notice);
-  else untold_ = notice;
+  if (text.empty()) return std::nullopt;
+  return settled_sets_notice(text, sets);
 }
+
+std::optional<Notice> FolderChange::take_notice() { return settled_notice(); }
 
 std::vector<SettledSet> FolderChange::take_settled() {
   std::vector<SettledSet> all;

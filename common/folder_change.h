@@ -37,7 +37,11 @@ public:
   struct Folder {
     std::filesystem::path path;
     Use use = Use::Write;
-    Settling how = tables_settling();  // for a folder taken for writing
+    Settling how = tables_settling();  // how it is settled
+    // A folder only read is settled first when a dead program left a change
+    // in it half-done; false: the caller settles it itself, under this read
+    // (a set's open settles its data folder with the set file it opens).
+    bool settle_read = true;
   };
   // Why begin() failed.
   enum class Failure {
@@ -58,8 +62,11 @@ public:
 
   // Begins the change of `folders` (anything held before is let go first). A
   // folder that is not there has nothing to lock or settle (a change that
-  // makes it fails or succeeds by its own checks). False with *error, nothing
-  // held; failure() says how. What was settled before a failure is still told.
+  // makes it fails or succeeds by its own checks). A folder only read that
+  // holds a change a dead program left half-done is settled first too (with
+  // its `how`), so that what is read is of one version. False with *error,
+  // nothing held; failure() says how. What was settled before a failure is
+  // still told.
   bool begin(std::vector<Folder> folders, std::string* error);
   // One folder of tables, for writing.
   bool begin(const std::filesystem::path& folder, std::string* error);
@@ -87,8 +94,13 @@ public:
   void end();
   // What was settled and not yet told, as one notice (taken: told once).
   std::optional<Notice> notice();
+  // The same while the change goes on: what the settlings finished so far,
+  // taken to be told now (a read may show a box; no change may).
+  std::optional<Notice> take_notice();
 
 private:
+  std::optional<Notice> settled_notice();
+
   NoticeFn told_;
   bool own_failures_ = true;
   bool begun_ = false;

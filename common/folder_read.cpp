@@ -20,12 +20,15 @@ FolderRead::~FolderRead() {
   if (innermost == this) innermost = outer_;
 }
 
-bool FolderRead::begin(std::vector<fs::path> folders, std::string* error, FolderChange::Failure* failure) {
-  folders_ = std::move(folders);
+bool FolderRead::begin(std::vector<FolderChange::Folder> folders, std::string* error,
+                       FolderChange::Failure* failure) {
+  folders_.clear();
   read_.clear();
-  std::vector<FolderChange::Folder> parts;
-  for (const fs::path& f : folders_) parts.push_back({f, FolderChange::Use::Read});
-  const bool begun = locks_.begin(std::move(parts), error);
+  for (FolderChange::Folder& f : folders) {
+    f.use = FolderChange::Use::Read;
+    folders_.push_back(f.path);
+  }
+  const bool begun = locks_.begin(std::move(folders), error);
   if (failure) *failure = locks_.failure();
   return begun;
 }
@@ -50,8 +53,10 @@ bool FolderRead::still_as_read() const {
   for (const FolderRead* r = this; r; r = r->outer_)
     for (const fs::path& f : r->folders_)
       if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  // (Not settled here: what a dead program left half-done meanwhile is no
+  // read of these files, and the next action settles and tells it.)
   std::vector<FolderChange::Folder> parts;
-  for (const fs::path& f : folders) parts.push_back({f, FolderChange::Use::Read});
+  for (const fs::path& f : folders) parts.push_back({f, FolderChange::Use::Read, tables_settling(), false});
   FolderChange again;
   if (std::string ignored; !again.begin(std::move(parts), &ignored)) return false;
   // The outermost read noted every file, each as it was first read.

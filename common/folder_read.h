@@ -17,6 +17,7 @@
 // A read begun while another lives on its thread is part of it: each file is
 // noted in both, and a box during the outer one is a break of the inner one too.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,10 +34,14 @@ public:
   FolderRead(const FolderRead&) = delete;
   FolderRead& operator=(const FolderRead&) = delete;
 
-  // Takes the read locks of `folders` (a folder that is not there takes none).
-  // False with *error, nothing held; *failure, when given, says how.
-  bool begin(std::vector<std::filesystem::path> folders, std::string* error,
+  // Takes the read locks of `folders` (a folder that is not there takes none),
+  // a folder that holds a change a dead program left half-done settled first
+  // as its `how` says. False with *error, nothing held; *failure, when given,
+  // says how.
+  bool begin(std::vector<FolderChange::Folder> folders, std::string* error,
              FolderChange::Failure* failure = nullptr);
+  // What the settling of a folder before its read finished, to be told.
+  std::optional<Notice> settled() { return locks_.take_notice(); }
   // `file`, read now under the reads of this thread, as it is on disk (or
   // `as_read`, known already): every read under way notes it, the first read
   // of it in each counting.

@@ -6,6 +6,7 @@
 // every flag record, and there are at most 50 types.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
   // tables remembered with it (TablesRead::read). False with the opener's or
   // creator's notice in *failure.
   bool load(Notice* failure);
+  // What the load's settling finished, to be told (TablesRead::take_settled).
+  std::optional<Notice> settled() { return read_.take_settled(); }
   // Rows as given; the farm's tables in `folder` are remembered as they stand.
   void assign(std::filesystem::path folder, std::vector<AnimalTypeRow> rows);
 

@@ -96,13 +96,15 @@ bool same_name(const std::string& a, const std::string& b) { return upper_ascii(
 bool TablesRead::read(const fs::path& folder, const std::function<bool(Notice*)>& read, Notice* failure) {
   const SaveWaits waits;
   for (int tries = 0; tries < kReadTries; ++tries) {
-    FolderLock lock;
+    // What a dead program's save left half-done in the folder is settled first.
+    FolderChange reading;
     std::string why;
-    if (!lock.take(folder, FolderLock::Use::Read, &why))
+    if (!reading.begin({{folder, FolderChange::Use::Read}}, &why))
       return zeva::failed(failure, error_notice("Veritabanı dosyaları okunamadı!\r\n\r\n" + why));
+    if (std::optional<Notice> settled = reading.take_notice()) settled_ = std::move(settled);
     if (!read(failure)) return false;
     remember(folder);
-    if (lock.taken() != FolderLock::Taken::Held || lock.kept()) return true;
+    if (reading.kept()) return true;
   }
   return zeva::failed(failure, error_notice("Veritabanı dosyaları okunurken başka bir program onları değiştirdi.\r\n\r\n"
                                             "Pencereyi kapatıp yeniden açınız..."));
@@ -112,10 +114,10 @@ void TablesRead::remember(fs::path folder, std::vector<std::string> tables) {
   folder_ = std::move(folder);
   tables_.clear();
   for (std::string& t : tables) tables_.push_back({std::move(t), {}, true});
-  FolderLock lock;
+  FolderChange reading;
   std::string ignored;
   // Read as one version where the lock can be had; the save checks them again in any case.
-  lock.take(folder_, FolderLock::Use::Read, &ignored);
+  reading.begin({{folder_, FolderChange::Use::Read}}, &ignored);
   remember();
 }
 

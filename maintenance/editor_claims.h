@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,9 @@ public:
   void remember(std::filesystem::path folder, std::vector<std::string> tables = reference_group());
   // The same tables again: after the editor's own save, under its lock.
   void remember();
+  // What the load's settling finished (a save a dead program left half-done
+  // in the folder, finished or undone before the read), to be told once.
+  std::optional<Notice> take_settled() { return std::exchange(settled_, std::nullopt); }
 
   const std::filesystem::path& folder() const { return folder_; }
   // The tables that changed since, as they stand now; none when every table
@@ -96,6 +100,7 @@ private:
 
   std::filesystem::path folder_;
   std::vector<Table> tables_;
+  std::optional<Notice> settled_;
 };
 
 // What changed: one line per table ("ZVAREFMAT.DBF (Referans matris):

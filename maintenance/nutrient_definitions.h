@@ -87,6 +87,8 @@ public:
   // False, with the opener's or creator's notice in *failure, when a table
   // could not be read (then `flags_failed` tells which).
   bool load(Notice* failure);
+  // What the load's settling finished, to be told (TablesRead::take_settled).
+  std::optional<Notice> settled() { return read_.take_settled(); }
   bool flags_failed() const { return flags_failed_; }
 
   // Rows as given (tests, and an editor over rows of its own). `folder` is

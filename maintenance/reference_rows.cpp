@@ -172,10 +172,12 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
                             const std::filesystem::path& flag_file, std::string* mismatch) {
   std::vector<std::string> lines;
   // Read as one version: no program changes them meanwhile.
-  std::vector<FolderLock> locks;
+  FolderChange reading;
   std::string why;
-  if (!take_folder_locks(locks, {matrix_file.parent_path(), nutrient_file.parent_path(), flag_file.parent_path()},
-                         FolderLock::Use::Read, &why)) {
+  if (!reading.begin({{matrix_file.parent_path(), FolderChange::Use::Read},
+                      {nutrient_file.parent_path(), FolderChange::Use::Read},
+                      {flag_file.parent_path(), FolderChange::Use::Read}},
+                     &why)) {
     *mismatch = why;
     return false;
   }
@@ -248,9 +250,10 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
 
 bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
                             std::string* mismatch) {
-  std::vector<FolderLock> locks;
+  FolderChange reading;
   std::string why;
-  if (!take_folder_locks(locks, {types.parent_path(), flags.parent_path()}, FolderLock::Use::Read, &why)) {
+  if (!reading.begin({{types.parent_path(), FolderChange::Use::Read}, {flags.parent_path(), FolderChange::Use::Read}},
+                     &why)) {
     *mismatch = why;
     return false;
   }

@@ -201,7 +201,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   // their matrix, units and prices, as their folders hold them between two
   // changes (part of the open's read when a set file is opened).
   FolderRead reading;
-  if (std::string why; !begin_open_read(reading, &why)) {
+  if (std::string why; !begin_open_read(reading, &why, hooks.tell)) {
     tell(what == SetFileState::SetRead::Open ? error_notice(GETFILENAME(name) + " seti açılamadı: " + why)
                                              : error_notice("Formüller okunamadı: " + why));
     return not_loaded();
@@ -551,7 +551,7 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
     // settling and the read, nor during it. The read is over, and checked
     // (load_set), before anything else is asked.
     FolderRead reading;
-    if (std::string why; !begin_open_read(reading, &why)) {
+    if (std::string why; !begin_open_read(reading, &why, hooks.tell)) {
       tell(error_notice(GETFILENAME(path) + " seti açılamadı: " + why));
       return false;
     }

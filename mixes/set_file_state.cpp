@@ -83,8 +83,14 @@ std::vector<FolderChange::Folder> data_folder_change(const Settling& how = fm::d
 
 } // namespace
 
-bool begin_open_read(FolderRead& read, std::string* why) {
-  return read.begin({folder_set().FARMFOLDER, folder_set().DATAFOLDER}, why);
+bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell) {
+  // The data folder is settled by the open itself, under this read.
+  const bool begun =
+      read.begin({{folder_set().FARMFOLDER, FolderChange::Use::Read, tables_settling()},
+                  {folder_set().DATAFOLDER, FolderChange::Use::Read, fm::data_folder_settling(), false}},
+                 why);
+  if (const std::optional<Notice> settled = read.settled()) pass_on(tell, *settled);
+  return begun;
 }
 
 std::string unsettled_text(const std::string& why, bool busy) { return busy ? why : half_done(why); }

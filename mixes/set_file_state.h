@@ -55,8 +55,10 @@ bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy 
 // Begins the read of a formula's or a set's open (common/folder_read.h): the
 // read locks of the farm's folder, whose reference tables give the formulas
 // their matrix, units and prices, and of its data folder, from before the
-// first file is read until the last one is. False with *why.
-bool begin_open_read(FolderRead& read, std::string* why);
+// first file is read until the last one is; a maintenance save a dead
+// program left half-done in the farm's folder is settled first, and told
+// (`tell`). False with *why.
+bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell);
 
 // A refusal of what could not be settled: `why` itself when another program
 // was busy, else "yarım kalmış bir kaydetme tamamlanamadı!" and why.

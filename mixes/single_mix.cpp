@@ -171,7 +171,7 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
   {
     std::string why;
     bool busy = true;
-    if (!begin_open_read(reading, &why) || !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
+    if (!begin_open_read(reading, &why, hooks.tell) || !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
       tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + unsettled_text(why, busy)));
       return false;
     }

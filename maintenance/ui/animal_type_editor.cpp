@@ -81,6 +81,7 @@ bool HAY_TUR_KOD_WIND::POSTINIT() {
     show_notice(nullptr, failure);
     return false;
   }
+  if (const std::optional<Notice> settled = list_.settled()) show_notice(nullptr, *settled);
   style_editor_grid(BROWSER, 0, QColor(128, 128, 128));
   one_line_captions(BROWSER);
   code_column(BROWSER, "KOD", "Kod");
@@ -304,6 +305,7 @@ bool BM_HAYTUR_WIND::POSTINIT() {
     show_notice(nullptr, failure);
     return false;
   }
+  if (const std::optional<Notice> settled = data_.read.take_settled()) show_notice(nullptr, *settled);
   std::vector<FieldDesc> fields = {{"KOD", "N", 3, 0}, {"BMNAME", "C", 30, 0}, {"ABRRE", "C", 15, 0}};
   for (int n = 1; n <= kMaxAnimalTypes; ++n) fields.push_back({std::to_string(n), "L", 1, 0});
   Rows rows;

@@ -228,6 +228,10 @@ bool RM_EDIT_WINDOW::POSTINIT() {
     show_notice(nullptr, failure);
     return false;
   }
+  if (const std::optional<Notice> settled = read_.take_settled()) {
+    notice.reset();
+    show_notice(nullptr, *settled);
+  }
   // The per-ingredient form finds an animal type's columns by nutrient code.
   if (const std::string fault = maint::repeated_nutrient_codes(nutrients_); !fault.empty()) {
     notice.reset();

@@ -92,6 +92,7 @@ bool BM_EDIT_WIN::POSTINIT() {
       INFOBOX(this, "Uyarı...", "BM özellikleri hizmet vericisi oluşturulamadı!\r\n\r\nSonra tekrar deneyiniz...");
     return false;
   }
+  if (const std::optional<Notice> settled = list_.settled()) show_notice(nullptr, *settled);
   style_editor_grid(BROWSER, 0, QColor(128, 128, 128));
   BROWSER->set_columns_movable(false);
   code_column(BROWSER, "KOD", "No:");

@@ -61,6 +61,32 @@ TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
   EXPECT_FALSE(change.notice()) << "told once";
 }
 
+// A read of files that must agree never takes them half one version and half
+// another: a folder only read that holds a change a dead program left
+// half-done is settled first (its `how`), and what was settled is there to be
+// told; one the caller settles itself under its read is left for it.
+TEST(FolderChange, AFolderReadIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
+  const fs::path farm = test::fresh_dir("farm"), data = test::fresh_dir("data");
+  for (const bool settle : {true, false}) {
+    SCOPED_TRACE(settle ? "settled before the read" : "left to the caller");
+    killed_past_its_commit(farm, "ZVABMDESC.DBF");
+    FolderChange reading;
+    std::string why;
+    ASSERT_TRUE(reading.begin({{farm, Use::Read, tables_settling(), settle}, {data, Use::Read}}, &why)) << why;
+    EXPECT_FALSE(writes_folder(farm)) << "read, not written";
+    EXPECT_EQ(test::read_file(farm / "ZVABMDESC.DBF"), settle ? "yeni" : "eski");
+    EXPECT_EQ(has_unsettled_changes(farm), !settle);
+    const std::optional<Notice> settled = reading.take_notice();
+    EXPECT_EQ(settled.has_value(), settle);
+    if (settled) {
+      EXPECT_NE(settled->text.find("ZVABMDESC.DBF"), std::string::npos) << settled->text;
+    }
+    reading.end();
+    std::string ignored;
+    recover_folder(farm, &ignored);
+  }
+}
+
 TEST(FolderChange, ALockThatCannotBeHadIsRefusedAsWhatItIs) {
   const fs::path farm = test::fresh_dir("farm"), data = farm / "Data";
   fs::create_directory(data);

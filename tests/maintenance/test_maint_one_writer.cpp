@@ -719,7 +719,7 @@ TEST_F(OneWriter, EveryChangeWaitsForAnotherProgramsAndSettlesWhatADeadOneLeft) 
 
 // Nothing is told or asked while this program holds a folder's write lock:
 // a conversion's boxes (its failure, its end), a new farm's, and what the
-// settling at an editor's save finished (a save another program was killed in
+// settling at an editor's load finished (a save another program was killed in
 // after its commit point) come once the folders are let go.
 TEST_F(OneWriter, NothingIsToldOrAskedWhileAFolderIsHeld) {
   const fs::path old_tables = zeva::test::fresh_dir("eski");
@@ -754,15 +754,16 @@ TEST_F(OneWriter, NothingIsToldOrAskedWhileAFolderIsHeld) {
          details[0] = "GUNEY";
          maint::YENIISLETME(details, h.tell, {});
        }},
-      {"an editor's save settling another program's killed save", [&] {
+      {"an editor's load settling another program's killed save", [&] {
          const EditorSave killed = types_save(0, "Bıldırcın", true);
          killed.load();
          OtherProgram other({[&] { return killed.save({}); }, "put ZVAHTBMSPEC.DBF"});
          ASSERT_TRUE(other.there() && other.begin());
          ASSERT_TRUE(other.kill());
-         // Read before the settling: the tables it puts are another program's save, asked about.
+         // The load settles it first, and reads the tables as the settling left them.
          maint::AnimalTypeList l;
          ASSERT_TRUE(l.load(nullptr));
+         if (const std::optional<Notice> settled = l.settled()) h.tell(*settled);
          l.rename(1, "Hindi");
          std::string error;
          const maint::OverwriteTables overwrite = [&](const std::string& q) {

@@ -25,8 +25,10 @@
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
+#include "platform/replace_set.h"
 #include "shared_tables/reference_tables.h"
 #include "shell/setup.h"
+#include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -233,6 +235,72 @@ TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
     script->clear();
     ASSERT_TRUE(c.open()) << testing::PrintToString(box_texts());
     for (formula::Formula* f : c.read()) expect_one_version(*f, after, 12.34);
+    c.close();
+  }
+}
+
+// A maintenance save of the farm's tables that a dead program left half-done
+// (killed past its commit point, the nutrient definitions put, the flags and
+// the matrix not yet) is finished before an open reads them, and told: the
+// formula, and every formula of a set, is read with the units and prices of
+// the save's one version, never the old matrix with the new definitions.
+TEST_F(OpenReadsTogether, AFarmSaveADeadProgramLeftHalfDoneIsFinishedBeforeTheOpenReads) {
+  const fs::path set = laid_set("BIRINCI");
+  formula::reader().MATSOURCEFLAG = true;
+  shell::StarterData after = new_maize_price();
+  after.nutrients.insert(after.nutrients.begin() + 3, {"SELEN", "Selenyum", "ppm", 2, {1, 2, 3}});
+  for (shell::StarterIngredient& i : after.ingredients) i.values.insert(i.values.begin() + 3, 0.3);
+  const Files saved = farm_tables(after);
+  const Files old = now(saved);
+  struct Case {
+    const char* what;
+    std::function<bool()> open;
+    std::function<std::vector<formula::Formula*>()> read;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"a formula's open", [this] { return sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()); },
+       [] { return std::vector<formula::Formula*>{&formula::sb()}; }, [this] { sm().CLOSEDATA(); }},
+      {"a set's open", [&] { return mm().DOOPENFILE_MB(set.string()); },
+       [] {
+         std::vector<formula::Formula*> formulas;
+         for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::mbset().formula(i));
+         return formulas;
+       },
+       [this] {
+         script->answer({MsgAnswer::No, MsgAnswer::No});
+         EXPECT_TRUE(mm().FILECLOSE());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_back(old);
+    bool killed = false;
+    const std::string flags = (folder_set().FARMFOLDER / kFlagTable).filename().string();
+    test::run_child_killed_at(
+        [&] {
+          ReplaceSet change;
+          std::string why;
+          ASSERT_TRUE(change.open(folder_set().FARMFOLDER, &why)) << why;
+          change.set_kind("save");
+          for (const auto& [file, bytes] : saved) {
+            AtomicFileWriter* w = change.stage(file.filename().string(), &why);
+            ASSERT_TRUE(w && w->write(bytes)) << why;
+          }
+          change.commit(&why);
+        },
+        0, [&](const std::string& step, int) { return step == "put " + flags; }, &killed);
+    ASSERT_TRUE(killed);
+    script->clear();
+    ASSERT_TRUE(c.open()) << testing::PrintToString(box_texts());
+    for (formula::Formula* f : c.read()) {
+      ASSERT_NE(f, nullptr);
+      expect_one_version(*f, after, 12.34);
+    }
+    ASSERT_FALSE(box_texts().empty());
+    EXPECT_TRUE(box_texts().front().starts_with("Bir program (bu programın önceki bir çalışması ya da başka bir "
+                                                "program) bir işlemin ortasında kapanmıştı."))
+        << box_texts().front();
     c.close();
   }
 }
