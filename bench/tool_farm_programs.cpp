@@ -1556,7 +1556,10 @@ void Driver::check(bool final) {
     violation("what a start should have settled is still there: " + joined(snap.left, ','));
   }
   std::map<std::string, long> holds;
-  check_reference_tables(snap.tables, &holds);
+  // A save a killed program left half-done in the farm's folder is settled
+  // by the next program that reads the tables, before it reads them: no
+  // program reads the farm so, and neither does the check.
+  if (!has_unsettled_changes(farm_)) check_reference_tables(snap.tables, &holds);
   check_formulas(snap, &holds);
   check_feed_codes(snap);
   check_farm_saves(snap);

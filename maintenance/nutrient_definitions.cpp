@@ -113,6 +113,8 @@ bool NutrientList::load(Notice* failure) {
   // Flag row n belongs to nutrient row n: missing ones start without flags,
   // surplus ones would be dropped by the save anyway.
   flags_.resize(rows_.size());
+  read_abbreviations_.clear();
+  for (const NutrientRow& r : rows_) read_abbreviations_.push_back(upper_ascii(trim(r.ABRRE)));
   rows_changed_ = structure_changed_ = blank_rows_ = false;
   chosen_.reset();
   return true;
@@ -280,20 +282,13 @@ std::vector<FlagRow> flags_of(const std::vector<NutrientRow>& rows, const std::v
 
 } // namespace
 
-bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, std::string* error) {
+bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, DbfTable& source, std::string* error) {
   std::string why;
   const fs::path matrix = save.folder() / kMatrixTable;
-  // The live one held until the new one replaces it, and its records carried:
-  // another program's values saved since stay.
-  DbfTable* source = save.hold(kMatrixTable, &why, GroupSave::Written::Rebuilt);
-  if (!source) {
-    *error = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
-    return false;
-  }
   // Values are carried over as stored: ciphered ones stay ciphered.
   bool appended = true;
   if (save.set().build(matrix, matrix_layout(rows),
-                       [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, *source); }, &why))
+                       [&](DbfTable& t, std::string*) { return appended = append_matrix_by_name(t, source); }, &why))
     return true;
   *error = (appended ? "Yeni RM dosyası oluşturulamıyor." : "Yeni RM dosyasına veriler eklenemiyor") +
            std::string("\r\n\r\n") + why;
@@ -308,12 +303,43 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
   const std::string flags_failed = "Hayvan türü BM özellikleri kaydedilemedi!\r\n\r\n";
   std::string why, heading = nutrients_failed;
   bool rebuilt = false;
+  // Flag row n carries the number, name and abbreviation of nutrient row n.
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    flags_[i].KOD = rows_[i].KOD;
+    flags_[i].BMNAME = rows_[i].NAME;
+    flags_[i].ABRRE = rows_[i].ABRRE;
+  }
   const SaveOver over = save_over_read(&read_, folder_, overwrite, told, [&](GroupSave& save) {
-    // The nutrient rows are this program's; the flag table and the matrix are
-    // made to agree with them from the tables standing now.
+    // The nutrient rows are this program's. The flag table and the matrix are
+    // made to agree with them from the tables standing now, so that another
+    // program's flags and values saved since stay; but where the table
+    // standing now has lost a nutrient this program read (another program
+    // deleted it), its flags and values are this program's as read, and the
+    // table is written from the read (and what must agree with it goes back).
+    std::vector<FlagRow> live;
+    std::vector<std::string> fields;
+    {
+      DbfTable t;
+      if (t.open(find_existing_path(folder_ / kFlagTable), OpenOptions{true, true})) read_flag_rows(t, &live, &why);
+      DbfTable m;
+      if (m.open(find_existing_path(folder_ / kMatrixTable), OpenOptions{true, true}))
+        for (const FieldSpec& f : m.structure()) fields.push_back(upper_ascii(f.name));
+    }
+    const auto kept_in = [&](const std::vector<std::string>& names) {
+      return std::all_of(rows_.begin(), rows_.end(), [&](const NutrientRow& r) {
+        const std::string a = upper_ascii(trim(r.ABRRE));
+        return std::find(read_abbreviations_.begin(), read_abbreviations_.end(), a) == read_abbreviations_.end() ||
+               std::find(names.begin(), names.end(), a) != names.end();
+      });
+    };
+    std::vector<std::string> live_flags;
+    for (const FlagRow& f : live) live_flags.push_back(upper_ascii(trim(f.ABRRE)));
+    const GroupSave::Written flags_made = kept_in(live_flags) ? GroupSave::Written::Rebuilt : GroupSave::Written::Over;
+    const GroupSave::Written matrix_made = kept_in(fields) ? GroupSave::Written::Rebuilt : GroupSave::Written::Over;
+
     DbfTable* nutrients = save.hold(kNutrientTable, &why);
     if (!nutrients) return false;
-    DbfTable* flags = save.hold(kFlagTable, &why, GroupSave::Written::Rebuilt);
+    DbfTable* flags = save.hold(kFlagTable, &why, flags_made);
     if (!flags) {
       heading = flags_failed;
       return false;
@@ -321,7 +347,7 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     // A farm without a matrix gets one from the matrix editor.
     std::error_code ec;
     const bool has_matrix = fs::exists(find_existing_path(folder_ / kMatrixTable), ec);
-    DbfTable* matrix = has_matrix ? save.hold(kMatrixTable, &why, GroupSave::Written::Rebuilt) : nullptr;
+    DbfTable* matrix = has_matrix ? save.hold(kMatrixTable, &why, matrix_made) : nullptr;
     if (has_matrix && !matrix) {
       why = "Mevcut RM dosyası açılamıyor\r\n\r\n" + why;
       heading.clear();
@@ -334,20 +360,30 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     if (!save.set().build(folder_ / kNutrientTable, nutrients->structure(),
                           [&](DbfTable& t, std::string* w) { return write_nutrient_rows(t, rows_, w); }, &why))
       return false;
-    std::vector<FlagRow> live;
-    if (!read_flag_rows(*flags, &live, &why)) {
+    bool flags_built = true;
+    if (flags_made == GroupSave::Written::Over) {
+      DbfTable* as_read = save.as_read(kFlagTable, &why);
+      flags_built = as_read && save.set().build(folder_ / kFlagTable, as_read->structure(),
+                                                [&](DbfTable& t, std::string* w) { return write_flag_rows(t, flags_, w); },
+                                                &why);
+    } else if (const std::vector<FlagRow> agreeing = flags_of(rows_, live); agreeing != live) {
+      flags_built = save.set().build(folder_ / kFlagTable, flags->structure(),
+                                     [&](DbfTable& t, std::string* w) { return write_flag_rows(t, agreeing, w); }, &why);
+    }
+    if (!flags_built) {
       heading = flags_failed;
       return false;
     }
-    if (const std::vector<FlagRow> agreeing = flags_of(rows_, live); agreeing != live &&
-        !save.set().build(folder_ / kFlagTable, flags->structure(),
-                          [&](DbfTable& t, std::string* w) { return write_flag_rows(t, agreeing, w); }, &why)) {
-      heading = flags_failed;
+    // A matrix made from the one standing now whose fields are the
+    // abbreviations already stays as it is; one made from the read is built.
+    DbfTable* source = matrix;
+    if (matrix && matrix_made == GroupSave::Written::Over && !(source = save.as_read(kMatrixTable, &why))) {
+      heading.clear();
       return false;
     }
-    // A matrix whose fields are the abbreviations already stays as it is.
-    rebuilt = matrix && (structure_changed_ || !same_field_names(matrix->structure(), matrix_layout(rows_)));
-    if (rebuilt && !rebuild_matrix(save, rows_, &why)) {
+    rebuilt = matrix && (matrix_made == GroupSave::Written::Over || structure_changed_ ||
+                         !same_field_names(matrix->structure(), matrix_layout(rows_)));
+    if (rebuilt && !rebuild_matrix(save, rows_, *source, &why)) {
       heading.clear();
       return false;
     }

@@ -153,14 +153,15 @@ private:
   bool blank_rows_ = false;
   bool flags_failed_ = false;
   std::optional<std::size_t> chosen_;
+  std::vector<std::string> read_abbreviations_;  // the nutrients as loaded (trimmed, upper case)
   TablesRead read_;
 };
 
 // The matrix rebuilt to a nutrient list inside an editor's save: the new
 // matrix has the five fixed fields and one field per abbreviation (repeats and
-// fixed names dropped); every record of the matrix as this program read it is
-// carried over with its values as stored, matched by field name. Used by the
-// save above.
-bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, std::string* error);
+// fixed names dropped); every record of `source` (the matrix standing now, or
+// as this program read it) is carried over with its values as stored, matched
+// by field name. Used by the save above.
+bool rebuild_matrix(GroupSave& save, const std::vector<NutrientRow>& rows, DbfTable& source, std::string* error);
 
 } // namespace zeva::maint

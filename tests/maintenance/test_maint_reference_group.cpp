@@ -109,6 +109,23 @@ protected:
               return std::find(a.begin(), a.end(), "CA") == a.end();
             }};
   }
+  // The nutrient editor: HP's name changed (no matrix rebuild of its own).
+  Editor nutrient_renamed() {
+    auto l = std::make_shared<maint::NutrientList>();
+    return {{kNutrientTable, kFlagTable},
+            [=] {
+              ASSERT_TRUE(l->load(nullptr));
+              ASSERT_EQ(l->rows().at(2).ABRRE, "HP");
+              ASSERT_EQ(l->apply(2, {false, true, "Ham Protein (yeni)", "", "%", "2"}), AbbreviationFault::None);
+            },
+            [=](const maint::OverwriteTables& overwrite) {
+              std::string error;
+              EXPECT_NE(l->save(&error, overwrite), maint::SaveResult::Failed) << error;
+              return true;
+            },
+            [](FlagsByType&) {},
+            [this] { return dbf(farm(kNutrientTable)).column("NAME").at(2) == "Ham Protein (yeni)"; }};
+  }
   static bool nutrients_saved(maint::NutrientList& l, const maint::OverwriteTables& overwrite) {
     std::string error;
     const maint::SaveResult r = l.save(&error, overwrite);
@@ -211,11 +228,18 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
        [this] { return matrix_changed(); }, reverted},
       {"a matrix value typed, then a nutrient added", [this] { return matrix_changed(); },
        [this] { return nutrient_added(); }, {}},
+      // Saved over a nutrient deleted: it comes back with its flags and its
+      // matrix values as this program read them, not blank.
+      {"a nutrient deleted, then another renamed", [this] { return nutrient_deleted(); },
+       [this] { return nutrient_renamed(); }, reverted},
+      {"a nutrient renamed, then another deleted", [this] { return nutrient_renamed(); },
+       [this] { return nutrient_deleted(); }, {kNutrientTable, kFlagTable}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     write_tables();
     const FlagsByType before = flags_by_type();
+    const std::string calcium = stored_matrix_value("Mısır", "CA");
     Editor first = c.first(), second = c.second();
     {
       // The first is another program, which read the farm before this one did.
@@ -248,6 +272,9 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
     if (both) first.expect(expected);
     second.expect(expected);
     EXPECT_EQ(flags_by_type(), expected);
+    if (flags_by_type().begin()->second.count("CA")) {
+      EXPECT_EQ(stored_matrix_value("Mısır", "CA"), calcium) << "CA's values as read";
+    }
   }
 }
 
