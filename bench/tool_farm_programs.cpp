@@ -1420,6 +1420,9 @@ void Driver::check_farm_saves(const Snapshot& snap) {
 // What is wrong with the four tables of another farm's folder or the backup
 // folder: they do not read, or do not agree; read again only when they changed.
 std::string Driver::tables_fault(const fs::path& folder) {
+  // What a killed change left half-done there is settled before any program
+  // reads the tables (a restore, a copy): judged once settled.
+  if (has_unsettled_changes(folder)) return {};
   auto& [key, fault] = tables_cache_[folder.string()];
   if (const std::string now = files_key(folder, kReferenceTableNames); now != key) {
     const Tables t = read_tables(folder, scratch_ / "other");
@@ -1515,9 +1518,12 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
     fault(kFarmTable, std::string(kFarmTable) + " does not read");
   std::set<std::string> recorded;
   for (const std::vector<std::string>& r : snap.farms) recorded.insert(upper(r[0]));
-  for (const fs::directory_entry& e : fs::directory_iterator(farm_ / "OPERATIONS", ec))
-    if (e.is_directory(ec) && !recorded.count(upper(e.path().filename().string())) && !leftovers(e.path()).empty())
-      snap.orphans_clean = false;
+  // (Its folders: the farm's own, and its backup folder beside the base farm's.)
+  for (const fs::path& root : {farm_ / "OPERATIONS", backup_.parent_path()})
+    for (const fs::directory_entry& e : fs::directory_iterator(root, ec))
+      if (e.is_directory(ec) && e.path() != backup_ && !recorded.count(upper(e.path().filename().string())) &&
+          !leftovers(e.path()).empty())
+        snap.orphans_clean = false;
   check_farm_folders(snap, locked_codes);
   if (std::all_of(kReferenceTableNames.begin(), kReferenceTableNames.end(),
                   [&](const std::string& n) { return fs::is_regular_file(backup_ / n, ec); }))
