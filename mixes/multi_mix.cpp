@@ -21,8 +21,10 @@
 #include "optimizer/set_table.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "platform/folders.h"
 #include "platform/session.h"
 #include "shared_tables/feed_code_table.h"
+#include "shared_tables/reference_tables.h"
 #include "shared_tables/table_servers.h"
 #include "mixes/single_mix.h"
 
@@ -179,6 +181,11 @@ std::optional<fs::path> MultiMix::NEWSETDOLUSTUR() {
   return set_file_named(*name);
 }
 
+MultiMix::ReferenceRead MultiMix::reference_tables_now() {
+  const fs::path farm = folder_set().FARMFOLDER;
+  return {identity_of(find_existing_path(farm / kMatrixTable)), identity_of(find_existing_path(farm / kNutrientTable))};
+}
+
 bool MultiMix::MB_IMPLIMENTATION(const std::string& name, bool keep, const Notice* loaded, bool* told) {
   return load_set(name, mbset().rows(), keep, loaded, told);
 }
@@ -220,6 +227,17 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     if (it == kept.end() || old_files[row.KNAME] != row.DFPAN) return nullptr;
     return it->second;
   };
+  // Taking their matrix, units and prices from the farm's reference tables
+  // (QENrmdo=1), the formulas of a set are of one version of them: one that
+  // joins the set is not read from another version than the set's formulas.
+  const ReferenceRead reference_now = reference_tables_now();
+  if (keep && loaded_ && fm::reader().MATSOURCEFLAG && reference_read_ != reference_now &&
+      std::any_of(rows.begin(), rows.end(), [&](const fm::SetRow& row) { return !reuse(row); })) {
+    tell(error_notice("Setin formülleri açıldıktan sonra referans matris ya da besin maddesi tanımları başka bir "
+                      "programca değiştirildi; yeni formüller setin formüllerinden başka bir halleriyle okunurdu. "
+                      "Seti kaydedip kapatınız, yeniden açınız ve formülleri sonra ekleyiniz."));
+    return not_loaded();
+  }
   // The formulas that cannot be read are told in one box: asked about when
   // the set can do without them, else said to leave too few.
   bool told_unreadable = false;
@@ -308,6 +326,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   op::OptimizerState& G = op::state();
   G.LMBYMAKTAR = G.LMBBMAKTAR = false;
   loaded_ = true;
+  if (!keep) reference_read_ = reference_now;
   link_formula(0);
   NFCBITEM = 0;
   SFPENMENUS(false);

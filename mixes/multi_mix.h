@@ -376,6 +376,11 @@ private:
                               // (set by choose_set_formula, cleared by to_all_formulas)
   std::size_t NSETFORMUL_ = 0;  // position (1-based) of the formula in the single-mix globals; 0 none
   bool loaded_ = false;
+  // The farm's reference matrix and nutrient definitions as the set's
+  // formulas were read with them (QENrmdo=1).
+  using ReferenceRead = std::pair<FileIdentity, FileIdentity>;
+  static ReferenceRead reference_tables_now();
+  ReferenceRead reference_read_;
   optimizer::SolveOutcome last_solve_;     // of the last multi-mix solve
 };
 

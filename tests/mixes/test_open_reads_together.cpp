@@ -422,3 +422,45 @@ TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOp
       }
     }
 }
+
+// Under QENrmdo=1 a set's formulas are of one version of the farm's reference
+// tables: a formula that joins an open set after another program saved the
+// matrix or the nutrient definitions is not read from the new version beside
+// the set's formulas of the old one; the set stays as it was, and the user is
+// told to open it again. With nothing saved meanwhile it joins.
+TEST_F(OpenReadsTogether, AFormulaJoiningAnOpenSetIsOfTheSetsVersionOfTheReferenceTables) {
+  const fs::path pair = [&] {
+    const folder_lock_testing::OutsideWrites laying;
+    return saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
+  }();
+  formula::reader().MATSOURCEFLAG = true;
+  const Files saved = farm_tables(new_maize_price());
+  const Files old = now(saved);
+  for (const bool saved_meanwhile : {true, false}) {
+    SCOPED_TRACE(saved_meanwhile ? "the matrix saved since the set's open" : "nothing saved");
+    put_back(old);
+    script->clear();
+    ASSERT_TRUE(mm().DOOPENFILE_MB(pair.string())) << testing::PrintToString(box_texts());
+    if (saved_meanwhile) {
+      OtherSave other(saved);
+      other.begin();
+      ASSERT_TRUE(other.end());
+    }
+    script->clear();
+    std::string why;
+    const bool joined = mm().set_formulas(
+        {{"BR-1", "10", "BR1.QXD"}, {"BR-2", "20", "BR2.QXD"}, {"BR-3", "5", "BR3.QXD"}}, &why);
+    EXPECT_EQ(joined, !saved_meanwhile) << why << testing::PrintToString(box_texts());
+    EXPECT_EQ(formula::mbset().members.size(), saved_meanwhile ? 2u : 3u);
+    if (saved_meanwhile) {
+      EXPECT_EQ(box_texts(), std::vector<std::string>{
+                                 "Setin formülleri açıldıktan sonra referans matris ya da besin maddesi tanımları "
+                                 "başka bir programca değiştirildi; yeni formüller setin formüllerinden başka bir "
+                                 "halleriyle okunurdu. Seti kaydedip kapatınız, yeniden açınız ve formülleri sonra "
+                                 "ekleyiniz."});
+    }
+    script->clear();
+    script->answer({MsgAnswer::No, MsgAnswer::No});
+    EXPECT_TRUE(mm().FILECLOSE());
+  }
+}
