@@ -157,6 +157,37 @@ protected:
     return saved;
   }
 
+  // The reference data after the nutrient editor inserts a nutrient of unit
+  // ppm at place 4 and saves it with maize at a new price.
+  shell::StarterData selenium_inserted() const {
+    shell::StarterData after = new_maize_price();
+    after.nutrients.insert(after.nutrients.begin() + 3, {"SELEN", "Selenyum", "ppm", 2, {1, 2, 3}});
+    for (shell::StarterIngredient& i : after.ingredients) i.values.insert(i.values.begin() + 3, 0.3);
+    return after;
+  }
+  // A formula's open, and the open of the set `set` of BR1, BR2 and BR3: each
+  // with the formulas it read, and its close.
+  struct OpenCase {
+    const char* what;
+    std::function<bool()> open;
+    std::function<std::vector<formula::Formula*>()> read;
+    std::function<void()> close;
+  };
+  std::vector<OpenCase> opens(const fs::path& set) {
+    return {{"a formula's open", [this] { return sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()); },
+             [] { return std::vector<formula::Formula*>{&formula::sb()}; }, [this] { sm().CLOSEDATA(); }},
+            {"a set's open", [this, set] { return mm().DOOPENFILE_MB(set.string()); },
+             [] {
+               std::vector<formula::Formula*> formulas;
+               for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::mbset().formula(i));
+               return formulas;
+             },
+             [this] {
+               script->answer({MsgAnswer::No, MsgAnswer::No});
+               EXPECT_TRUE(mm().FILECLOSE());
+             }}};
+  }
+
   // A formula as read holds the units of `data`'s nutrient definitions, and
   // maize at `maize`: its matrix, units and prices are of one version.
   static void expect_one_version(formula::Formula& f, const shell::StarterData& data, double maize) {
@@ -185,32 +216,11 @@ protected:
 TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
   const fs::path set = laid_set("BIRINCI");
   formula::reader().MATSOURCEFLAG = true;
-  shell::StarterData after = new_maize_price();
-  after.nutrients.insert(after.nutrients.begin() + 3, {"SELEN", "Selenyum", "ppm", 2, {1, 2, 3}});
-  for (shell::StarterIngredient& i : after.ingredients) i.values.insert(i.values.begin() + 3, 0.3);
+  const shell::StarterData after = selenium_inserted();
   const Files saved = farm_tables(after);
   const Files old = now(saved);
-  struct Case {
-    const char* what;
-    std::function<bool()> open;
-    std::function<std::vector<formula::Formula*>()> read;
-    std::function<void()> close;
-  };
-  const Case cases[] = {
-      {"a formula's open", [this] { return sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()); },
-       [] { return std::vector<formula::Formula*>{&formula::sb()}; }, [this] { sm().CLOSEDATA(); }},
-      {"a set's open", [&] { return mm().DOOPENFILE_MB(set.string()); },
-       [] {
-         std::vector<formula::Formula*> formulas;
-         for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::mbset().formula(i));
-         return formulas;
-       },
-       [this] {
-         script->answer({MsgAnswer::No, MsgAnswer::No});
-         EXPECT_TRUE(mm().FILECLOSE());
-       }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<OpenCase> cases = opens(set);
+  for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
     put_back(old);
     OtherSave other(saved);
@@ -247,32 +257,11 @@ TEST_F(OpenReadsTogether, AnOpenTakesItsMatrixUnitsAndPricesFromOneVersion) {
 TEST_F(OpenReadsTogether, AFarmSaveADeadProgramLeftHalfDoneIsFinishedBeforeTheOpenReads) {
   const fs::path set = laid_set("BIRINCI");
   formula::reader().MATSOURCEFLAG = true;
-  shell::StarterData after = new_maize_price();
-  after.nutrients.insert(after.nutrients.begin() + 3, {"SELEN", "Selenyum", "ppm", 2, {1, 2, 3}});
-  for (shell::StarterIngredient& i : after.ingredients) i.values.insert(i.values.begin() + 3, 0.3);
+  const shell::StarterData after = selenium_inserted();
   const Files saved = farm_tables(after);
   const Files old = now(saved);
-  struct Case {
-    const char* what;
-    std::function<bool()> open;
-    std::function<std::vector<formula::Formula*>()> read;
-    std::function<void()> close;
-  };
-  const Case cases[] = {
-      {"a formula's open", [this] { return sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()); },
-       [] { return std::vector<formula::Formula*>{&formula::sb()}; }, [this] { sm().CLOSEDATA(); }},
-      {"a set's open", [&] { return mm().DOOPENFILE_MB(set.string()); },
-       [] {
-         std::vector<formula::Formula*> formulas;
-         for (std::size_t i = 0; i < 3; ++i) formulas.push_back(formula::mbset().formula(i));
-         return formulas;
-       },
-       [this] {
-         script->answer({MsgAnswer::No, MsgAnswer::No});
-         EXPECT_TRUE(mm().FILECLOSE());
-       }},
-  };
-  for (const Case& c : cases) {
+  const std::vector<OpenCase> cases = opens(set);
+  for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
     put_back(old);
     bool killed = false;
