@@ -13,6 +13,7 @@
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/settings.h"
+#include "platform/ui/message_box.h"
 #include "shell/setup.h"
 #include "startup/startup.h"
 #include "startup/ui/user_dialogs.h"
