@@ -77,9 +77,7 @@ namespace {
 
 // "seti yeniden kaydediniz.", or "… seti açıp …" for a document no longer open.
 std::string unsynced_advice(SavedWhole what, bool closed) {
-  return std::string(what == SavedWhole::Set       ? "seti"
-                     : what == SavedWhole::Formula ? "formülü"
-                                                   : "referans matrisi") +
+  return std::string(what == SavedWhole::Set ? "seti" : "formülü") +
          (closed ? " açıp" : "") + " yeniden kaydediniz.";
 }
 
@@ -183,7 +181,7 @@ std::string unsynced_text(const fs::path& folder, const std::string& name, int e
 }
 
 std::string unsynced_after_close(std::string text) {
-  for (const SavedWhole what : {SavedWhole::Set, SavedWhole::Formula, SavedWhole::ReferenceMatrix}) {
+  for (const SavedWhole what : {SavedWhole::Set, SavedWhole::Formula}) {
     const std::string open = unsynced_advice(what, false), closed = unsynced_advice(what, true);
     for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + closed.size()))
       text.replace(at, open.size(), closed);

@@ -116,14 +116,14 @@ bool copy_file_atomically(const std::filesystem::path& source, const std::filesy
 
 // What a file that was written but whose folder could not be synced is to
 // the user: "<folder>: <reason>\r\n<name> yazıldı, ancak diske geçtiği
-// doğrulanamadı; <seti|formülü|referans matrisi> yeniden kaydediniz.", with
+// doğrulanamadı; <seti|formülü> yeniden kaydediniz.", with
 // "diski çıkarmadan önce " before the advice where the folder lies on a disk
 // that can be removed (on_removable_disk, looked at now).
-enum class SavedWhole { Set, Formula, ReferenceMatrix };
+enum class SavedWhole { Set, Formula };
 std::string unsynced_text(const std::filesystem::path& folder, const std::string& name, int err,
                           SavedWhole what = SavedWhole::Set);
 // The same warnings in `text` for a document closed by the save that gave
-// them: "… seti açıp yeniden kaydediniz." (formülü, referans matrisi alike).
+// them: "… seti açıp yeniden kaydediniz." (formülü alike).
 std::string unsynced_after_close(std::string text);
 
 // Whether `folder` lies on a disk the user may pull out: a device the kernel

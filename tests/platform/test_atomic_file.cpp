@@ -333,8 +333,8 @@ TEST(AtomicFile, TheUnsyncedWarningAdvisesOfTheDiskOnlyWhereItCanBePulledOut) {
   removable = true;
   EXPECT_EQ(unsynced_text(folder, "MILL.QEN", EIO, SavedWhole::Formula),
             head + "diski çıkarmadan önce formülü yeniden kaydediniz.");
-  EXPECT_EQ(unsynced_after_close(unsynced_text(folder, "MILL.QEN", EIO, SavedWhole::ReferenceMatrix)),
-            head + "diski çıkarmadan önce referans matrisi açıp yeniden kaydediniz.");
+  EXPECT_EQ(unsynced_after_close(unsynced_text(folder, "MILL.QEN", EIO, SavedWhole::Formula)),
+            head + "diski çıkarmadan önce formülü açıp yeniden kaydediniz.");
   atomic_file_testing::removable_disk = before;
 }
 
