@@ -14,6 +14,13 @@ function(zeva_shared_pch target group)
     set_property(GLOBAL PROPERTY ZEVA_PCH_${group} ${target})
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
+  # Every source includes its own moc file, so AUTOMOC's mocs_compilation.cpp is empty: without
+  # the precompiled headers it compiles at once, not in the seconds their loading takes.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 # The Qt headers most windows and their tests include (none brings in a standard header that

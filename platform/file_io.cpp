@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,9 +18,12 @@ std::function<int(Step step, const fs::path& file)> guard;
 std::function<std::time_t()> clock;
 
 fs::path file_of(int fd) {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-  return ec ? fs::path() : p;
+  // One readlink with room for any path (the tests' guard asks this of every
+  // write, and read_symlink's first buffer is too small for their paths).
+  char link[32], path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path);
+  return n > 0 && std::size_t(n) < sizeof path ? fs::path(std::string(path, std::size_t(n))) : fs::path();
 }
 } // namespace io_testing
 
