@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "bench/program_runs.h"
 #include "common/folder_set.h"
 #include "formula/data_file.h"
+#include "formula/text_util.h"
 #include "mixes/multi_mix.h"
 #include "mixes/quiet_hooks.h"
 #include "mixes/single_mix.h"
@@ -308,6 +310,25 @@ inline bool make_set(const std::string& name, const std::string& description, co
   mm.prompts.new_set_name = [&](WindowHandle) { return std::optional<std::string>(name.substr(0, name.size() - 4)); };
   std::error_code ec;
   return mm.FILENEW() && mm.FILECLOSE() && fs::is_regular_file(folder_set().DATAFOLDER / name, ec);
+}
+
+// ---- a save's token in what it wrote --------------------------------------------------------
+
+// The token that `digits` spell (at most 12 of them), -2 for what is no token.
+inline long token_digits(std::string_view digits) {
+  if (digits.empty() || digits.size() > 12 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -2;
+  return std::stol(std::string(digits));
+}
+
+// The token into a report parameter of `f` ("ZT<token>"), which a set's save
+// keeps when it takes the formula's rows from the solved set; every part is
+// to be written.
+inline void stamp_parameter(formula::Formula& f, long token) {
+  formula::XQPARMARRANGE(f);
+  f.AFDEFPARMS[formula::PRM_FEED] = formula::pad_right("ZT" + std::to_string(token), 40);
+  f.mark_changed(formula::Formula::kAllParts);
 }
 
 // The setup's user: every question answered Evet, every box to standard error.

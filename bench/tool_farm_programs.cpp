@@ -212,28 +212,17 @@ std::string price_text(long long cents) {
 long token_after(const std::string& text, const std::string& prefix) {
   const std::string t = fm::trim(text);
   if (t.rfind(prefix, 0) != 0) return -1;
-  const std::string digits = t.substr(prefix.size());
-  if (digits.empty() || digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return 0;
-  return std::stol(digits);
+  const long token = token_digits(std::string_view(t).substr(prefix.size()));
+  return token < 0 ? 0 : token;
 }
 
 // ---- a formula's stamp -------------------------------------------------------------------------------
 
-// The token into a report parameter of `f` (which a set's save keeps when it
-// takes the formula's rows from the solved set); every part is to be written.
-void stamp(fm::Formula& f, long token) {
-  fm::XQPARMARRANGE(f);
-  f.AFDEFPARMS[fm::PRM_FEED] = fm::pad_right("ZT" + std::to_string(token), 40);
-  f.mark_changed(fm::Formula::kAllParts);
-}
-
 // The formula's token: the setup's when it has none, -2 for what is no token.
 long formula_token(const fm::Formula& f) {
-  std::string t = f.AFDEFPARMS.size() > fm::PRM_FEED ? fm::trim(f.AFDEFPARMS[fm::PRM_FEED]) : "";
+  const std::string t = f.AFDEFPARMS.size() > fm::PRM_FEED ? fm::trim(f.AFDEFPARMS[fm::PRM_FEED]) : "";
   if (t.rfind("ZT", 0) != 0) return kSetupToken;
-  t.erase(0, 2);
-  if (t.empty() || t.size() > 12 || !std::all_of(t.begin(), t.end(), ::isdigit)) return -2;
-  return std::stol(t);
+  return token_digits(std::string_view(t).substr(2));
 }
 
 // ---- a program ------------------------------------------------------------------------------------------
@@ -620,7 +609,7 @@ void Program::formula_kaydet() {
   pause();
   const long token = next_token();
   { mixes::SB_ROPTIMIZER solved(nullptr, optimizer::SolveMode::CopyResults); }
-  stamp(fm::sb(), token);
+  stamp_parameter(fm::sb(), token);
   begin_save(FormulaKaydet, {file}, token);
   const bool saved = sm.KAYDET();
   end_save(token, told_outcome(saved));
@@ -638,7 +627,7 @@ void Program::formula_new() {
   bool saved = false;
   const bool made = sm.YENIDOSYAGIR({name, name, "Yeni " + std::to_string(token), type});
   if (made) {
-    stamp(fm::sb(), token);
+    stamp_parameter(fm::sb(), token);
     saved = sm.KAYDET();
   }
   end_save(token, told_outcome(saved), made);
@@ -660,7 +649,7 @@ void Program::set_action(Kind kind) {
   std::vector<std::string> files;
   for (std::size_t i = 0; i < set.members.size(); ++i)
     if (fm::SFD_MANUPLATION* o = set.formula(i)) {
-      stamp(*o, token);
+      stamp_parameter(*o, token);
       o->mark_object_changed();
       files.push_back(upper(fm::trim(set.members[i].DFPAN)));
     }

@@ -111,9 +111,7 @@ void stamp(fm::Formula& f, long token) {
   f.ingredients.front().cells[fm::YMULIMIT] = token_cell(token);
   f.constraints[std::size_t(hp)].cells[fm::BMULIMIT] = token_cell(token);
   f.ACFMATRIX[std::size_t(hp)].back() = token_cell(token);
-  fm::XQPARMARRANGE(f);
-  f.AFDEFPARMS[fm::PRM_FEED] = fm::pad_right("ZT" + std::to_string(token), 40);
-  f.mark_changed(fm::Formula::kAllParts);
+  stamp_parameter(f, token);
 }
 
 // A part's token: -1 for none, -2 for what is no token.
@@ -121,10 +119,7 @@ long token_in(const std::string& cell, const char* prefix = "") {
   std::string t = fm::trim(cell);
   if (t.empty()) return -1;
   if (t.rfind(prefix, 0) != 0) return -2;
-  t.erase(0, std::strlen(prefix));
-  if (t.empty() || t.size() > 12 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return -2;
-  return std::stol(t);
+  return token_digits(std::string_view(t).substr(std::strlen(prefix)));
 }
 
 struct Stamps {
