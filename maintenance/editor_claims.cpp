@@ -272,9 +272,9 @@ bool named(const std::vector<std::string>& tables, const std::string& table) {
 
 } // namespace
 
-bool GroupSave::unchanged() {
+bool GroupSave::check() {
   checked_ = true;
-  asking_ = false;
+  asking_ = ask_ = false;
   const std::vector<TableChange> all = read_ ? read_->changed() : std::vector<TableChange>{};
   const auto changed_since = [&](const std::string& table) {
     return std::any_of(all.begin(), all.end(), [&](const TableChange& c) { return same_name(c.table, table); });
@@ -316,9 +316,10 @@ bool GroupSave::unchanged() {
       return false;
     }
   }
-  if (same_changes(changes_, agreed_)) return true;
-  asking_ = true;
-  return false;
+  // Not agreed to yet: built all the same, to know before the question
+  // whether Evet can be had.
+  ask_ = !same_changes(changes_, agreed_);
+  return true;
 }
 
 DbfTable* GroupSave::as_read(const std::string& table, std::string* error) {
@@ -356,26 +357,51 @@ bool GroupSave::restore(const std::string& table, std::string* error) {
 }
 
 bool GroupSave::agrees() {
-  const auto standing = [&](const char* table) {
+  // The tables as they will stand: a staged one; a table this save holds,
+  // read through its hold (held alone, it would be in use to an open of its
+  // own); any other as it stands now.
+  std::vector<std::unique_ptr<DbfTable>> opened;
+  std::vector<std::string> failures;
+  const auto standing = [&](const char* table, bool told) -> DbfTable* {
     const fs::path staged = set_.staged(folder_ / table);
-    return staged.empty() ? table_path(folder_, table) : staged;
+    if (staged.empty())
+      for (const auto& [name, held] : held_)
+        if (same_name(name, table)) return held;
+    auto t = std::make_unique<DbfTable>();
+    if (t->open(staged.empty() ? table_path(folder_, table) : staged, OpenOptions{true, true}))
+      return opened.emplace_back(std::move(t)).get();
+    if (told) failures.push_back(std::string(table) + ": " + (t->status() ? t->status()->text() : "açılamadı"));
+    return nullptr;
   };
+  DbfTable* nutrients = standing(kNutrientTable, true);
+  DbfTable* flags = standing(kFlagTable, true);
+  DbfTable* matrix = standing(kMatrixTable, true);
+  // Types that cannot be read are no mismatch of the flags.
+  DbfTable* types = standing(kAnimalTypeTable, false);
   std::string mismatch;
-  if (reference_tables_match(standing(kMatrixTable), standing(kNutrientTable), standing(kFlagTable), &mismatch) &&
-      animal_types_fit_flags(standing(kAnimalTypeTable), standing(kFlagTable), &mismatch))
+  if (!failures.empty()) {
+    for (const std::string& f : failures) mismatch += (mismatch.empty() ? "" : ", ") + f;
+  } else if (reference_tables_match(*matrix, *nutrients, *flags, &mismatch) &&
+             (!types || animal_types_fit_flags(*types, *flags, &mismatch))) {
     return true;
+  }
   refusal_ = mismatch;
   return false;
 }
 
 bool GroupSave::commit(std::string* error) {
-  if (!checked_ && !unchanged()) return false;
+  if (!checked_ && !check()) return false;
   // Saved over another program's change: the tables it reaches are what this
   // program read plus this change, and the farm agrees.
   if (!changes_.empty()) {
     for (const std::string& table : restored_)
       if (set_.staged(folder_ / table).empty() && !restore(table, error)) return false;
     if (!agrees()) return false;
+  }
+  // The set can be had; it goes in place once the user agreed.
+  if (ask_) {
+    asking_ = true;
+    return false;
   }
   return set_.commit(error);
 }

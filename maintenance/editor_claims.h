@@ -148,26 +148,30 @@ public:
   // The live `table` (a file name of the folder), held open alone until the
   // save ends (TableSet::hold): a table this save replaces. Null with *error.
   DbfTable* hold(const std::string& table, std::string* error, Written how = Written::Over);
-  // Whether this save can be put in place without saving over another
-  // program's change, or just as the user agreed to save over. The tables
-  // that count are those this save writes from its rows, and every table
-  // another program changed that must agree with them (pair by pair: matrix
-  // and nutrients, nutrients and flags, flags and types), which goes back to
-  // what this program read. False: the save lets everything go and returns
-  // (save_over_read then asks, naming them, or refuses a save that cannot be
-  // had: a table that was not there when read is there now). Asked once every
+  // Checks the tables that count against what this program read: those
+  // this save writes from its rows, and every table another program changed
+  // that must agree with them (pair by pair: matrix and nutrients, nutrients
+  // and flags, flags and types), which goes back to what this program read.
+  // False: the save cannot be had (a table that was not there when read is
+  // there now); it lets everything go and returns, and save_over_read refuses
+  // it. True: the save builds its tables; where it would save over another
+  // program's change that the user has not agreed to, commit() puts nothing
+  // in place and save_over_read asks, naming the tables. Called once every
   // table the save replaces is held, before anything is built.
-  bool unchanged();
+  bool check();
   // The table as this program read it, open to be read: the live one while it
   // is the one read, else a copy of the bytes read (null with *error when it
-  // was not there). Without a read, the live one. After unchanged().
+  // was not there). Without a read, the live one. After check().
   DbfTable* as_read(const std::string& table, std::string* error);
-  // Puts the set in place: after a change the user agreed to save over, every
-  // other table of the group that changed is staged as read, and the tables
-  // as they will stand are checked to agree first (a save that cannot be had
-  // so is refused). False with *error when the set could not be put in place.
+  // Puts the set in place: over another program's change, every other table
+  // of the group that changed is staged as read, and the tables as they will
+  // stand are checked to agree first (a save that cannot be had so is
+  // refused). A change the user has not agreed to yet: false with the set
+  // checked and nothing put in place (asking()). False with *error when the
+  // set could not be put in place.
   bool commit(std::string* error);
 
+  // The set can be had, once the user agrees to save over the changes.
   bool asking() const { return asking_; }
   const std::vector<TableChange>& changes() const { return changes_; }
   const std::string& refusal() const { return refusal_; }
@@ -181,7 +185,7 @@ private:
   std::filesystem::path folder_;
   TablesRead* read_;
   std::vector<TableChange> agreed_, changes_;
-  bool checked_ = false, asking_ = false;
+  bool checked_ = false, ask_ = false, asking_ = false;
   std::string refusal_;
   std::vector<std::pair<std::string, DbfTable*>> held_;
   std::vector<std::string> written_, rebuilt_, restored_;
@@ -194,18 +198,19 @@ private:
 //
 // It begins (FolderChange: the write lock of `folder`, then what dead programs
 // left there settled) and runs `attempt`, which holds the live tables it
-// replaces and asks GroupSave::unchanged(): false when a table of the group is
-// no longer the one `read` remembers (null: none is checked), unless it is
-// just as the user agreed to save over; `attempt` then lets everything go and
-// returns. The lock goes, `told` hears what the settling finished, `overwrite`
-// is asked (unset: Failed, *error names the tables), and the save begins
-// again, asking again only when the tables changed once more. Otherwise
-// `attempt` builds its tables and ends with GroupSave::commit(), still under
-// the lock, and says whether it saved (its failures are its own to say);
-// `read` then remembers the tables as they stand, before the lock goes. A lock
-// not had in time (another program's change goes on) or a settling that
-// failed: Failed, with *error. Cancelled: the user said No (*error empty).
-// Refused: *error says why the save cannot be had and to open the editor again.
+// replaces, asks GroupSave::check(), builds its tables and ends with
+// GroupSave::commit(), still under the lock, and says whether it saved (its
+// failures are its own to say); `read` then remembers the tables as they
+// stand, before the lock goes. Where a table of the group is no longer the
+// one `read` remembers (null: none is checked), and not just as the user
+// agreed to save over, the commit puts nothing in place: a save that could
+// not be had is refused there, before any question, and otherwise the lock
+// goes, `told` hears what the settling finished, `overwrite` is asked (unset:
+// Failed, *error names the tables), and the save begins again, checking all
+// again and asking again only when the tables changed once more. A lock not
+// had in time (another program's change goes on) or a settling that failed:
+// Failed, with *error. Cancelled: the user said No (*error empty). Refused:
+// *error says why the save cannot be had and to open the editor again.
 SaveOver save_over_read(TablesRead* read, const std::filesystem::path& folder, const OverwriteTables& overwrite,
                         const NoticeFn& told, const std::function<bool(GroupSave& save)>& attempt, std::string* error);
 

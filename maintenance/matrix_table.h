@@ -80,7 +80,8 @@ bool load_matrix_editor(std::vector<MatrixNutrient>* nutrients, MatrixData* data
 // program changed since they were read are saved over only when `overwrite`
 // says so, asked with nothing held (false with *error empty after a No), and
 // `read` then remembers the tables written; a save over them that cannot leave
-// the farm as read plus this change is refused (false, *error says why).
+// the farm as read plus this change is refused before the question (false,
+// *error says why).
 // `told` hears what the settling at its beginning finished.
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
                  TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
