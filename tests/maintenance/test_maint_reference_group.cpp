@@ -8,7 +8,8 @@
 // pair (matrix and nutrients, nutrients and flags, flags and types). It asks
 // about every table it would so save over, also one it does not write, and
 // Evet leaves those tables as this editor read them plus its change. A save
-// that cannot leave the farm agreeing is refused with nothing written.
+// that cannot leave the farm agreeing is refused with nothing written, before
+// the question.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -76,6 +77,16 @@ protected:
     EXPECT_TRUE(maint::reference_tables_match(farm(kMatrixTable), farm(kNutrientTable), farm(kFlagTable), &mismatch))
         << mismatch;
     EXPECT_TRUE(maint::animal_types_fit_flags(farm(kAnimalTypeTable), farm(kFlagTable), &mismatch)) << mismatch;
+  }
+
+  // Two editors open on the farm: `first` in another program, which read the
+  // farm before this one did, and `second` here; the first saves.
+  static void saved_there_first(Editor& first, Editor& second) {
+    test::OtherProgram other({[&] { return first.save({}); }, {}, [&] { first.load(); }});
+    ASSERT_TRUE(other.there());
+    second.load();
+    ASSERT_TRUE(other.begin());
+    ASSERT_TRUE(other.let_go()) << "the other program's save went through";
   }
 
   // The nutrient editor: ZZA added at the end.
@@ -265,8 +276,6 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
        [this] { return nutrient_unit("ME", "MJ/kg"); }, {kNutrientTable}},
       {"ME's unit changed, then HP's", [this] { return nutrient_unit("ME", "MJ/kg"); },
        [this] { return nutrient_unit("HP", "ppm"); }, {kNutrientTable}},
-      {"a nutrient renamed, then ME's unit changed", [this] { return nutrient_renamed(); },
-       [this] { return nutrient_unit("ME", "MJ/kg"); }, {kNutrientTable, kFlagTable}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,14 +283,7 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
     const FlagsByType before = flags_by_type();
     const std::string calcium = stored_matrix_value("Mısır", "CA");
     Editor first = c.first(), second = c.second();
-    {
-      // The first is another program, which read the farm before this one did.
-      test::OtherProgram other({[&] { return first.save({}); }, {}, [&] { first.load(); }});
-      ASSERT_TRUE(other.there());
-      second.load();
-      ASSERT_TRUE(other.begin());
-      ASSERT_TRUE(other.let_go()) << "the other program's save went through";
-    }
+    ASSERT_NO_FATAL_FAILURE(saved_there_first(first, second));
     ASSERT_TRUE(first.kept());
     std::vector<std::string> questions;
     EXPECT_TRUE(second.save([&](const std::string& q) {
@@ -307,6 +309,34 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
     EXPECT_EQ(flags_by_type(), expected);
     if (flags_by_type().begin()->second.count("CA")) {
       EXPECT_EQ(stored_matrix_value("Mısır", "CA"), calcium) << "CA's values as read";
+    }
+  }
+}
+
+// Every pairing of the editors, each order: another program's editor saves
+// first, and this program's save, answered Evet to any question, goes
+// through, its change kept and the farm's tables agreeing. None is refused
+// for a table its own program holds.
+TEST_F(ReferenceGroup, EveryPairOfEditorsAnsweredEvetSavesAndLeavesTheFarmAgreeing) {
+  const std::pair<const char*, std::function<Editor()>> editors[] = {
+      {"a nutrient added", [this] { return nutrient_added(); }},
+      {"a nutrient deleted", [this] { return nutrient_deleted(); }},
+      {"a nutrient renamed", [this] { return nutrient_renamed(); }},
+      {"HP's unit changed", [this] { return nutrient_unit("HP", "ppm"); }},
+      {"ME's unit changed", [this] { return nutrient_unit("ME", "MJ/kg"); }},
+      {"a flag turned over", [this] { return flag_turned(); }},
+      {"an animal type inserted", [this] { return type_inserted(); }},
+      {"a matrix value typed", [this] { return matrix_changed(); }},
+  };
+  for (const auto& [first_what, first_editor] : editors) {
+    for (const auto& [second_what, second_editor] : editors) {
+      SCOPED_TRACE(std::string(first_what) + " there, then " + second_what + " here");
+      write_tables();
+      Editor first = first_editor(), second = second_editor();
+      ASSERT_NO_FATAL_FAILURE(saved_there_first(first, second));
+      EXPECT_TRUE(second.save([](const std::string&) { return true; }));
+      EXPECT_TRUE(second.kept());
+      expect_agreeing();
     }
   }
 }
