@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/array_server.h"
-#include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
+#include "maintenance/tables_read.h"
 #include "platform/message_service.h"
 
 namespace zeva::maint {

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
 #include "maintenance/reference_rows.h"
+#include "maintenance/tables_read.h"
 
 namespace zeva::maint {
 

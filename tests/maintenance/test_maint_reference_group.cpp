@@ -16,9 +16,11 @@
 #include <memory>
 
 #include "maintenance/animal_types.h"
+#include "maintenance/group_save.h"
 #include "maintenance/matrix_table.h"
 #include "maintenance/nutrient_definitions.h"
 #include "maintenance/reference_rows.h"
+#include "maintenance/tables_read.h"
 #include "small_farm.h"
 #include "support/other_program.h"
 

@@ -211,7 +211,8 @@ TEST_F(TwoPrograms, TheNutrientEditorSavesAUnitOverTheOtherProgramsUnit) {
     ASSERT_TRUE(other_program_saves(c.theirs));
 
     const auto& rows = w->list().rows();
-    const auto mine = std::find_if(rows.begin(), rows.end(), [&](const maint::NutrientRow& r) { return r.ABRRE == c.mine; });
+    const auto mine =
+        std::find_if(rows.begin(), rows.end(), [&](const maint::NutrientRow& r) { return r.ABRRE == c.mine; });
     ASSERT_NE(mine, rows.end());
     const auto row = int(mine - rows.begin()) + 1;
     click_cell(w->BROWSER, row, 2);
