@@ -160,7 +160,7 @@ bool AnimalTypeList::save(std::string* error, const OverwriteTables& overwrite, 
     DbfTable* types = save.hold(kAnimalTypeTable, &why);
     DbfTable* flags = types && shifted_ ? save.hold(kFlagTable, &why) : nullptr;
     if (!types || (shifted_ && !flags)) return false;
-    if (!save.unchanged()) return false;
+    if (!save.check()) return false;
     if (!(types = save.as_read(kAnimalTypeTable, &why)) || (shifted_ && !(flags = save.as_read(kFlagTable, &why))))
       return false;
     return save.set().build(folder_ / kAnimalTypeTable, types->structure(),
@@ -212,7 +212,7 @@ bool save_flag_rows(const fs::path& folder, const std::vector<FlagRow>& rows, st
   std::string why;
   const SaveOver over = save_over_read(read, folder, overwrite, told, [&](GroupSave& save) {
     DbfTable* live = save.hold(kFlagTable, &why);
-    if (!live || !save.unchanged() || !(live = save.as_read(kFlagTable, &why))) return false;
+    if (!live || !save.check() || !(live = save.as_read(kFlagTable, &why))) return false;
     return save.set().build(folder / kFlagTable, live->structure(),
                             [&](DbfTable& t, std::string* w) { return write_flag_rows(t, rows, w); }, &why) &&
            save.commit(&why);

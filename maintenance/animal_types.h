@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
 #include "maintenance/reference_rows.h"
+#include "maintenance/tables_read.h"
 
 namespace zeva::maint {
 
@@ -70,7 +71,7 @@ public:
   // changed. Tables another program changed since load() are saved over only
   // when `overwrite` says so, asked with nothing held: false with *error empty
   // when the user said No, naming them when nobody was asked, saying why when
-  // the save is refused. `told` hears what the settling at its beginning
+  // the save is refused (before the question). `told` hears what the settling at its beginning
   // finished.
   bool save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 

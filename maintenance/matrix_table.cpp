@@ -173,7 +173,7 @@ bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::st
     if (!held) return zeva::failed(failure, error_notice(why));
     if (!matrix_key_fits(*held, matrix_cipher_key()))
       return zeva::failed(failure, error_notice(wrong_cipher_key_text()));
-    if (!save.unchanged()) return false;
+    if (!save.check()) return false;
     // Written in the layout it was read in, which the window's fields are.
     const DbfTable* as_read = save.as_read(kMatrixTable, error);
     if (!as_read) return false;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "common/array_server.h"
-#include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
+#include "maintenance/tables_read.h"
 #include "platform/message_service.h"
 
 namespace zeva::maint {
@@ -80,7 +81,8 @@ bool load_matrix_editor(std::vector<MatrixNutrient>* nutrients, MatrixData* data
 // program changed since they were read are saved over only when `overwrite`
 // says so, asked with nothing held (false with *error empty after a No), and
 // `read` then remembers the tables written; a save over them that cannot leave
-// the farm as read plus this change is refused (false, *error says why).
+// the farm as read plus this change is refused before the question (false,
+// *error says why).
 // `told` hears what the settling at its beginning finished.
 bool save_matrix(const std::vector<FieldDesc>& fields, const Rows& rows, std::string* error, Notice* failure,
                  TablesRead* read = nullptr, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});

@@ -316,6 +316,7 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
     // standing now has lost a nutrient this program read (another program
     // deleted it), its flags and values are this program's as read, and the
     // table is written from the read (and what must agree with it goes back).
+    heading = nutrients_failed;  // a round before a question may have set another
     std::vector<FlagRow> live;
     std::vector<std::string> fields;
     {
@@ -354,7 +355,7 @@ SaveResult NutrientList::save(std::string* error, const OverwriteTables& overwri
       return false;
     }
     // Held, the tables stay as they are now until the set is in place.
-    if (!save.unchanged()) return false;
+    if (!save.check()) return false;
     // The nutrient table in its layout as read.
     if (!(nutrients = save.as_read(kNutrientTable, &why))) return false;
     if (!save.set().build(folder_ / kNutrientTable, nutrients->structure(),

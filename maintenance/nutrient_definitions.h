@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
 #include "maintenance/reference_rows.h"
+#include "maintenance/tables_read.h"
 
 namespace zeva::maint {
 
@@ -138,8 +139,8 @@ public:
   // Failed, nothing written, the change flags kept. Tables another program
   // changed since load() are saved over only when `overwrite` says so, asked
   // with nothing held (none: Failed, *error names them); a save over them
-  // that cannot leave the farm as read plus this change is refused (Failed,
-  // *error says why and to open the editor again).
+  // that cannot leave the farm as read plus this change is refused before
+  // the question (Failed, *error says why and to open the editor again).
   SaveResult save(std::string* error, const OverwriteTables& overwrite = {}, const NoticeFn& told = {});
 
 private:

@@ -168,32 +168,13 @@ std::string joined(const std::vector<std::string>& names) {
 
 } // namespace
 
-bool reference_tables_match(const std::filesystem::path& matrix_file, const std::filesystem::path& nutrient_file,
-                            const std::filesystem::path& flag_file, std::string* mismatch) {
+bool reference_tables_match(DbfTable& matrix, DbfTable& nutrient_table, DbfTable& flag_table, std::string* mismatch) {
   std::vector<std::string> lines;
-  // Read as one version: no program changes them meanwhile.
-  FolderChange reading;
   std::string why;
-  if (!reading.begin({{matrix_file.parent_path(), FolderChange::Use::Read},
-                      {nutrient_file.parent_path(), FolderChange::Use::Read},
-                      {flag_file.parent_path(), FolderChange::Use::Read}},
-                     &why)) {
-    *mismatch = why;
-    return false;
-  }
-  auto open = [&](DbfTable& t, const std::filesystem::path& file) {
-    if (t.open(file, OpenOptions{true, true})) return true;
-    lines.push_back(file.filename().string() + ": " + (t.status() ? t.status()->text() : "açılamadı"));
-    return false;
-  };
-  DbfTable matrix, nutrient_table, flag_table;
   std::vector<NutrientRow> nutrients;
   std::vector<FlagRow> flag_rows;
-  if (open(nutrient_table, nutrient_file) && !read_nutrient_rows(nutrient_table, &nutrients, &why))
-    lines.push_back(kNutrientTable + std::string(": ") + why);
-  if (open(flag_table, flag_file) && !read_flag_rows(flag_table, &flag_rows, &why))
-    lines.push_back(kFlagTable + std::string(": ") + why);
-  const bool matrix_open = open(matrix, matrix_file);
+  if (!read_nutrient_rows(nutrient_table, &nutrients, &why)) lines.push_back(kNutrientTable + std::string(": ") + why);
+  if (!read_flag_rows(flag_table, &flag_rows, &why)) lines.push_back(kFlagTable + std::string(": ") + why);
   if (!lines.empty()) {
     *mismatch = joined(lines);
     return false;
@@ -204,7 +185,7 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
   for (const NutrientRow& r : nutrients) abbreviations.push_back(r.ABRRE);
   const TableStructure expected = matrix_structure(abbreviations, RepeatedAbbreviation::Drop);
   std::vector<std::string> have, want;
-  for (int f = 1; matrix_open && f <= matrix.field_count(); ++f) have.push_back(TRUPPERXQ(matrix.field_name(f)));
+  for (int f = 1; f <= matrix.field_count(); ++f) have.push_back(TRUPPERXQ(matrix.field_name(f)));
   for (const FieldSpec& f : expected) want.push_back(TRUPPERXQ(f.name));
   const std::size_t fixed = std::size_t(kMatrixFixedFields);
   bool fixed_ok = have.size() >= fixed;
@@ -248,6 +229,48 @@ bool reference_tables_match(const std::filesystem::path& matrix_file, const std:
   return false;
 }
 
+bool reference_tables_match(const std::filesystem::path& matrix_file, const std::filesystem::path& nutrient_file,
+                            const std::filesystem::path& flag_file, std::string* mismatch) {
+  // Read as one version: no program changes them meanwhile.
+  FolderChange reading;
+  std::string why;
+  if (!reading.begin({{matrix_file.parent_path(), FolderChange::Use::Read},
+                      {nutrient_file.parent_path(), FolderChange::Use::Read},
+                      {flag_file.parent_path(), FolderChange::Use::Read}},
+                     &why)) {
+    *mismatch = why;
+    return false;
+  }
+  std::vector<std::string> lines;
+  auto open = [&](DbfTable& t, const std::filesystem::path& file) {
+    if (t.open(file, OpenOptions{true, true})) return;
+    lines.push_back(file.filename().string() + ": " + (t.status() ? t.status()->text() : "açılamadı"));
+  };
+  DbfTable matrix, nutrient_table, flag_table;
+  open(nutrient_table, nutrient_file);
+  open(flag_table, flag_file);
+  open(matrix, matrix_file);
+  if (!lines.empty()) {
+    *mismatch = joined(lines);
+    return false;
+  }
+  return reference_tables_match(matrix, nutrient_table, flag_table, mismatch);
+}
+
+bool animal_types_fit_flags(DbfTable& type_table, DbfTable& flag_table, std::string* mismatch) {
+  std::vector<AnimalTypeRow> rows;
+  std::string why;
+  if (!read_animal_type_rows(type_table, &rows, &why)) return true;
+  const auto pos = flag_positions(flag_table);
+  std::size_t fields = 0;
+  while (fields < pos.size() && pos[fields]) ++fields;
+  if (rows.size() <= fields) return true;
+  *mismatch = "Hayvan türü kodlarında (" + std::string(kAnimalTypeTable) + ") " + std::to_string(rows.size()) +
+              " tür, hayvan türü BM özelliklerinde (" + kFlagTable + ") " + std::to_string(fields) +
+              " türün alanı var.";
+  return false;
+}
+
 bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
                             std::string* mismatch) {
   FolderChange reading;
@@ -258,18 +281,8 @@ bool animal_types_fit_flags(const std::filesystem::path& types, const std::files
     return false;
   }
   DbfTable type_table, flag_table;
-  std::vector<AnimalTypeRow> rows;
-  if (!type_table.open(types, OpenOptions{true, true}) || !flag_table.open(flags, OpenOptions{true, true}) ||
-      !read_animal_type_rows(type_table, &rows, &why))
-    return true;
-  const auto pos = flag_positions(flag_table);
-  std::size_t fields = 0;
-  while (fields < pos.size() && pos[fields]) ++fields;
-  if (rows.size() <= fields) return true;
-  *mismatch = "Hayvan türü kodlarında (" + std::string(kAnimalTypeTable) + ") " + std::to_string(rows.size()) +
-              " tür, hayvan türü BM özelliklerinde (" + kFlagTable + ") " + std::to_string(fields) +
-              " türün alanı var.";
-  return false;
+  if (!type_table.open(types, OpenOptions{true, true}) || !flag_table.open(flags, OpenOptions{true, true})) return true;
+  return animal_types_fit_flags(type_table, flag_table, mismatch);
 }
 
 } // namespace zeva::maint

@@ -84,6 +84,9 @@ bool append_matrix_by_name(DbfTable& target, DbfTable& source);
 // The tables are read under their folder's read lock: one version of them.
 bool reference_tables_match(const std::filesystem::path& matrix, const std::filesystem::path& nutrients,
                             const std::filesystem::path& flags, std::string* mismatch);
+// The same over tables the caller has open, of one version (a save's check of
+// the tables as they will stand, some of them held open alone by the save).
+bool reference_tables_match(DbfTable& matrix, DbfTable& nutrients, DbfTable& flags, std::string* mismatch);
 
 // Whether every animal type of the type table has its flag field ("1".."n")
 // in the flag table. True where that cannot be told (a table that does not
@@ -91,6 +94,7 @@ bool reference_tables_match(const std::filesystem::path& matrix, const std::file
 // *mismatch otherwise.
 bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
                             std::string* mismatch);
+bool animal_types_fit_flags(DbfTable& types, DbfTable& flags, std::string* mismatch);
 
 namespace reference_rows_testing {
 // When set, told of each farm table an editor's load has just read

@@ -18,6 +18,7 @@
 #include "common/ui/messages.h"
 #include "common/ui/grid.h"
 #include "maintenance/editor_claims.h"
+#include "maintenance/group_save.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/ui/menu.h"
 

@@ -16,6 +16,7 @@
 #include "maintenance/editor_rows.h"
 #include "maintenance/matrix_rules.h"
 #include "maintenance/matrix_table.h"
+#include "maintenance/tables_read.h"
 #include "maintenance/ui/editor_parts.h"
 #include "platform/ui/shell_window.h"
 

@@ -8,16 +8,19 @@
 // pair (matrix and nutrients, nutrients and flags, flags and types). It asks
 // about every table it would so save over, also one it does not write, and
 // Evet leaves those tables as this editor read them plus its change. A save
-// that cannot leave the farm agreeing is refused with nothing written.
+// that cannot leave the farm agreeing is refused with nothing written, before
+// the question.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 
 #include "maintenance/animal_types.h"
+#include "maintenance/group_save.h"
 #include "maintenance/matrix_table.h"
 #include "maintenance/nutrient_definitions.h"
 #include "maintenance/reference_rows.h"
+#include "maintenance/tables_read.h"
 #include "small_farm.h"
 #include "support/other_program.h"
 
@@ -78,6 +81,16 @@ protected:
     EXPECT_TRUE(maint::animal_types_fit_flags(farm(kAnimalTypeTable), farm(kFlagTable), &mismatch)) << mismatch;
   }
 
+  // Two editors open on the farm: `first` in another program, which read the
+  // farm before this one did, and `second` here; the first saves.
+  static void saved_there_first(Editor& first, Editor& second) {
+    test::OtherProgram other({[&] { return first.save({}); }, {}, [&] { first.load(); }});
+    ASSERT_TRUE(other.there());
+    second.load();
+    ASSERT_TRUE(other.begin());
+    ASSERT_TRUE(other.let_go()) << "the other program's save went through";
+  }
+
   // The nutrient editor: ZZA added at the end.
   Editor nutrient_added() {
     auto l = std::make_shared<maint::NutrientList>();
@@ -125,6 +138,31 @@ protected:
             },
             [](FlagsByType&) {},
             [this] { return dbf(farm(kNutrientTable)).column("NAME").at(2) == "Ham Protein (yeni)"; }};
+  }
+  // The nutrient editor: the unit of the nutrient `abbreviation` changed
+  // (the nutrient table alone changes).
+  Editor nutrient_unit(const std::string& abbreviation, const std::string& unit) {
+    auto l = std::make_shared<maint::NutrientList>();
+    const auto place = [abbreviation] {
+      for (std::size_t i = 0; i < nutrients().size(); ++i)
+        if (nutrients()[i].abbreviation == abbreviation) return i;
+      return nutrients().size();
+    }();
+    return {{kNutrientTable},
+            [=] {
+              ASSERT_TRUE(l->load(nullptr));
+              ASSERT_EQ(l->rows().at(place).ABRRE, abbreviation);
+              const maint::NutrientRow& r = l->rows()[place];
+              ASSERT_EQ(l->apply(place, {false, true, r.NAME, "", unit, std::to_string(r.DECIM)}),
+                        AbbreviationFault::None);
+            },
+            [=](const maint::OverwriteTables& overwrite) {
+              std::string error;
+              EXPECT_NE(l->save(&error, overwrite), maint::SaveResult::Failed) << error;
+              return true;
+            },
+            [](FlagsByType&) {},
+            [this, place, unit] { return dbf(farm(kNutrientTable)).column("UNIT").at(place) == unit; }};
   }
   static bool nutrients_saved(maint::NutrientList& l, const maint::OverwriteTables& overwrite) {
     std::string error;
@@ -234,6 +272,12 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
        [this] { return nutrient_renamed(); }, reverted},
       {"a nutrient renamed, then another deleted", [this] { return nutrient_renamed(); },
        [this] { return nutrient_deleted(); }, {kNutrientTable, kFlagTable}},
+      // The editor that saves second holds the flag table and the matrix to
+      // keep them in step, and writes neither.
+      {"HP's unit changed, then ME's", [this] { return nutrient_unit("HP", "ppm"); },
+       [this] { return nutrient_unit("ME", "MJ/kg"); }, {kNutrientTable}},
+      {"ME's unit changed, then HP's", [this] { return nutrient_unit("ME", "MJ/kg"); },
+       [this] { return nutrient_unit("HP", "ppm"); }, {kNutrientTable}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,14 +285,7 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
     const FlagsByType before = flags_by_type();
     const std::string calcium = stored_matrix_value("Mısır", "CA");
     Editor first = c.first(), second = c.second();
-    {
-      // The first is another program, which read the farm before this one did.
-      test::OtherProgram other({[&] { return first.save({}); }, {}, [&] { first.load(); }});
-      ASSERT_TRUE(other.there());
-      second.load();
-      ASSERT_TRUE(other.begin());
-      ASSERT_TRUE(other.let_go()) << "the other program's save went through";
-    }
+    ASSERT_NO_FATAL_FAILURE(saved_there_first(first, second));
     ASSERT_TRUE(first.kept());
     std::vector<std::string> questions;
     EXPECT_TRUE(second.save([&](const std::string& q) {
@@ -278,22 +315,63 @@ TEST_F(ReferenceGroup, TwoEditorsSavesInEitherOrderLeaveTheFarmAgreeing) {
   }
 }
 
+// Every pairing of the editors, each order: another program's editor saves
+// first, and this program's save, answered Evet to any question, goes
+// through, its change kept and the farm's tables agreeing. None is refused
+// for a table its own program holds.
+TEST_F(ReferenceGroup, EveryPairOfEditorsAnsweredEvetSavesAndLeavesTheFarmAgreeing) {
+  const std::pair<const char*, std::function<Editor()>> editors[] = {
+      {"a nutrient added", [this] { return nutrient_added(); }},
+      {"a nutrient deleted", [this] { return nutrient_deleted(); }},
+      {"a nutrient renamed", [this] { return nutrient_renamed(); }},
+      {"HP's unit changed", [this] { return nutrient_unit("HP", "ppm"); }},
+      {"ME's unit changed", [this] { return nutrient_unit("ME", "MJ/kg"); }},
+      {"a flag turned over", [this] { return flag_turned(); }},
+      {"an animal type inserted", [this] { return type_inserted(); }},
+      {"a matrix value typed", [this] { return matrix_changed(); }},
+  };
+  for (const auto& [first_what, first_editor] : editors) {
+    for (const auto& [second_what, second_editor] : editors) {
+      SCOPED_TRACE(std::string(first_what) + " there, then " + second_what + " here");
+      write_tables();
+      Editor first = first_editor(), second = second_editor();
+      ASSERT_NO_FATAL_FAILURE(saved_there_first(first, second));
+      EXPECT_TRUE(second.save([](const std::string&) { return true; }));
+      EXPECT_TRUE(second.kept());
+      expect_agreeing();
+    }
+  }
+}
+
 // A save over another program's change that cannot leave the farm as this
 // editor read it plus its change, agreeing, is refused with the words to open
-// the editor again: a table that was not there when it was read (asked
-// nothing), or tables as read that do not agree. Nothing is written, and the
-// editor keeps its rows and its change.
-TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedAndWritesNothing) {
+// the editor again, before any question: a table that was not there when it
+// was read, or tables as read that do not agree. What was found before the
+// question is found again after it: tables made to disagree while the
+// question waited refuse Evet. Nothing is written, and the editor keeps its
+// rows and its change.
+TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedBeforeTheQuestionAndWritesNothing) {
   const auto flag_saved_elsewhere = [this] {
     Editor other = flag_turned();
     other.load();
     ASSERT_TRUE(other.save({}));
   };
+  // The matrix without LYS's column, as a user copies it in.
+  const auto matrix_without_lysine = [this] {
+    std::vector<std::string> abbreviations;
+    for (const Nutrient& n : nutrients())
+      if (std::string(n.abbreviation) != "LYS") abbreviations.push_back(n.abbreviation);
+    const folder_lock_testing::OutsideWrites outside;
+    ASSERT_TRUE(replace_table_file(farm(kMatrixTable), TableStart::Empty,
+                                   matrix_structure(abbreviations, RepeatedAbbreviation::Keep),
+                                   [](DbfTable&) { return true; }));
+  };
+  const std::string no_lysine = "Referans matriste (ZVAREFMAT.DBF) şu besin maddelerinin sütunu yok: LYS.";
   const struct {
     const char* what;
     std::function<void()> farm;   // the farm as this editor reads it
     std::function<void()> other;  // another program's save after that
-    bool asked;
+    std::function<void()> while_asked;  // another change while the question waits (none: not asked)
     std::string why;
   } cases[] = {
       {"a flag table made since the farm was read without one",
@@ -303,18 +381,8 @@ TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedAndWritesNoth
          Notice failure;
          ASSERT_TRUE(other.load(&failure)) << failure.text;
        },
-       false, "ZVAHTBMSPEC.DBF siz okuduğunuzda yoktu."},
-      {"a matrix without a nutrient's column",
-       [this] {
-         std::vector<std::string> abbreviations;
-         for (const Nutrient& n : nutrients())
-           if (std::string(n.abbreviation) != "LYS") abbreviations.push_back(n.abbreviation);
-         const folder_lock_testing::OutsideWrites outside;
-         ASSERT_TRUE(replace_table_file(farm(kMatrixTable), TableStart::Empty,
-                                        matrix_structure(abbreviations, RepeatedAbbreviation::Keep),
-                                        [](DbfTable&) { return true; }));
-       },
-       flag_saved_elsewhere, true, "Referans matriste (ZVAREFMAT.DBF) şu besin maddelerinin sütunu yok: LYS."},
+       {}, "ZVAHTBMSPEC.DBF siz okuduğunuzda yoktu."},
+      {"a matrix without a nutrient's column", matrix_without_lysine, flag_saved_elsewhere, {}, no_lysine},
       {"a flag table with the fields of two animal types",
        [this] {
          TableStructure two = flag_structure(12);
@@ -328,9 +396,11 @@ TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedAndWritesNoth
            return true;
          }));
        },
-       flag_saved_elsewhere, true,
+       flag_saved_elsewhere, {},
        "Hayvan türü kodlarında (ZVAHATUKOD.DBF) 3 tür, hayvan türü BM özelliklerinde (ZVAHTBMSPEC.DBF) 2 türün "
        "alanı var."},
+      {"a matrix without a nutrient's column, copied in while the question waited", [] {}, flag_saved_elsewhere,
+       matrix_without_lysine, no_lysine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,11 +410,17 @@ TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedAndWritesNoth
     ASSERT_TRUE(mine.load(nullptr));
     mine.rename(0, "Etlik Piliç");
     c.other();
-    const auto before = snapshot();
+    auto before = snapshot();
     int asked = 0;
     std::string error;
-    EXPECT_FALSE(mine.save(&error, [&](const std::string&) { return ++asked, true; }));
-    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_FALSE(mine.save(&error, [&](const std::string&) {
+      if (++asked == 1 && c.while_asked) {
+        c.while_asked();
+        before = snapshot();
+      }
+      return true;
+    }));
+    EXPECT_EQ(asked, c.while_asked ? 1 : 0);
     EXPECT_NE(error.find("\r\n\r\n" + c.why + "\r\n\r\n"), std::string::npos) << error;
     EXPECT_TRUE(error.ends_with("Hiçbir değişiklik kaydedilmedi. Pencereyi kapatıp yeniden açınız; "
                                 "değişikliklerinizi dosyaların şimdiki halleri üzerinde yeniden yapınız."))

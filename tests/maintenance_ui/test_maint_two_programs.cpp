@@ -6,6 +6,7 @@
 // with ZEVA_SECOND_PROGRAM naming what it saves.
 #include <QPointer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +33,8 @@ constexpr const char* kSecondKilledAt = "ZEVA_SECOND_PROGRAM_KILLED_AT";
 // The other program: opens the base farm of the home it is given and saves
 // (killed at the named step of putting its tables in place, when given).
 //   "matrix": Buğday's HP becomes 13.25 in the reference matrix;
-//   "nutrients": a nutrient BB1 is added.
+//   "nutrients": a nutrient BB1 is added;
+//   "HP", "NEL": that nutrient's unit becomes "ppm".
 TEST(SecondMaintenanceProgram, Saves) {
   const char* what = std::getenv(kSecondProgram);
   const char* home = std::getenv(kSecondHome);
@@ -63,12 +65,21 @@ TEST(SecondMaintenanceProgram, Saves) {
       }
     ASSERT_TRUE(found);
     ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error, &failure)) << error << failure.text;
-  } else {
+  } else if (std::string_view(what) == "nutrients") {
     maint::NutrientList l;
     ASSERT_TRUE(l.load(&failure)) << failure.text;
     const std::size_t at = l.append();
     ASSERT_EQ(l.apply(at, {true, true, "Bir Numaralı", "BB1", "%", "2"}), maint::AbbreviationFault::None);
     ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
+  } else {
+    maint::NutrientList l;
+    ASSERT_TRUE(l.load(&failure)) << failure.text;
+    const auto& rows = l.rows();
+    const auto r = std::find_if(rows.begin(), rows.end(), [&](const maint::NutrientRow& n) { return n.ABRRE == what; });
+    ASSERT_NE(r, rows.end()) << what;
+    ASSERT_EQ(l.apply(std::size_t(r - rows.begin()), {false, true, r->NAME, "", "ppm", std::to_string(r->DECIM)}),
+              maint::AbbreviationFault::None);
+    ASSERT_EQ(l.save(&error), maint::SaveResult::Saved) << error;
   }
 }
 
@@ -166,6 +177,69 @@ TEST_F(TwoPrograms, TheNutrientEditorAsksBeforeSavingOverTheOtherProgramsSave) {
   script->answer(MsgAnswer::No);  // close without saving
   QTest::mouseClick(w->PBIPTAL_BUTTON, Qt::LeftButton);
   QApplication::processEvents();
+}
+
+// Both programs' nutrient editors change a unit, of another nutrient each;
+// the other program saves first. This editor's save asks about the nutrient
+// table only, and Evet saves it as this editor read it plus its change (the
+// flag table and the matrix, which it only keeps in step, stay as they are),
+// in each order, the farm's tables agreeing after it.
+TEST_F(TwoPrograms, TheNutrientEditorSavesAUnitOverTheOtherProgramsUnit) {
+  const fs::path farm = folder_set().FARMFOLDER;
+  std::map<fs::path, std::string> before;
+  for (const auto& e : fs::directory_iterator(farm))
+    if (e.is_regular_file()) before[e.path()] = zeva::test::read_file(e.path());
+  const auto units = [] {
+    maint::NutrientList l;
+    EXPECT_TRUE(l.load(nullptr));
+    std::map<std::string, std::string> by_abbreviation;
+    for (const maint::NutrientRow& r : l.rows()) by_abbreviation[r.ABRRE] = r.UNIT;
+    return by_abbreviation;
+  };
+  const std::map<std::string, std::string> units_before = units();
+  const struct {
+    const char* theirs;  // the nutrient whose unit the other program makes "ppm"
+    const char* mine;    // the nutrient whose unit this editor makes "MJ/kg"
+  } cases[] = {{"HP", "NEL"}, {"NEL", "HP"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.theirs) + " saved there, then " + c.mine + " here");
+    for (const auto& [file, bytes] : before) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    script->clear();
+    ASSERT_TRUE(shell->menu()->trigger(maint_ui::menu_id::kNutrients));
+    auto* w = window<BM_EDIT_WIN>(*shell);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(other_program_saves(c.theirs));
+
+    const auto& rows = w->list().rows();
+    const auto mine =
+        std::find_if(rows.begin(), rows.end(), [&](const maint::NutrientRow& r) { return r.ABRRE == c.mine; });
+    ASSERT_NE(mine, rows.end());
+    const auto row = int(mine - rows.begin()) + 1;
+    click_cell(w->BROWSER, row, 2);
+    define(QString(), QString(), "MJ/kg", QString());
+    QTest::keyClick(w->BROWSER, Qt::Key_Return);
+    ASSERT_EQ(w->list().rows()[std::size_t(row - 1)].UNIT, "MJ/kg");
+    QPointer<BM_EDIT_WIN> alive(w);
+    script->answer(MsgAnswer::Yes);  // save over the other program's change
+    QTest::mouseClick(w->PBKAYDET_BUTTON, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(box_texts(), std::vector<std::string>{
+                               "Siz okuduktan sonra başka bir program şu veritabanı dosyalarını değiştirdi:\r\n\r\n"
+                               "ZVABMDESC.DBF (Besin maddesi tanımları): yeniden kaydedildi\r\n\r\n"
+                               "Kaydederseniz o programın değişiklikleri kaybolur. Değişikliklerinizi onların üzerine "
+                               "kaydetmek istiyor musunuz?"});
+    EXPECT_TRUE(!alive || alive->is_ended()) << "the editor closes after its save";
+
+    std::map<std::string, std::string> expected = units_before;
+    expected[c.mine] = "MJ/kg";
+    EXPECT_EQ(units(), expected);
+    std::string mismatch;
+    EXPECT_TRUE(maint::reference_tables_match(farm / kMatrixTable, farm / kNutrientTable, farm / kFlagTable, &mismatch))
+        << mismatch;
+    EXPECT_TRUE(maint::animal_types_fit_flags(farm / kAnimalTypeTable, farm / kFlagTable, &mismatch)) << mismatch;
+    for (const char* kept : {kFlagTable, kMatrixTable})
+      EXPECT_EQ(zeva::test::read_file(farm / kept), before.at(farm / kept)) << kept;
+  }
 }
 
 // The other program's nutrient save is killed after its commit point, its
