@@ -263,8 +263,11 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
   const auto types = mixes::animal_type_list(test::scripted_notices());
   ASSERT_EQ(types.size(), 5u);
   EXPECT_EQ(types.back(), (std::pair<std::string, int>{"Besi Sığırı", 4}));
-  mixes::single_mix().NHAYTURU = 4;
-  mixes::single_mix().GETBMFROMHTBS();
+  Notice failure;
+  bool changed = false;
+  const std::optional<AnimalTypeFlags> type = resolve_animal_type({4, "Besi Sığırı"}, {}, &failure, &changed);
+  ASSERT_TRUE(type) << failure.text;
+  ASSERT_TRUE(mixes::single_mix().GETBMFROMHTBS(formula::sb(), *type, &failure)) << failure.text;
   EXPECT_EQ(formula::row_names(formula::sb().constraints), (formula::Texts{"AGIRLIK", "KM", "HP", "ME"}));
   formula::Texts units;
   for (const auto& c : formula::sb().constraints) units.push_back(c.unit);
