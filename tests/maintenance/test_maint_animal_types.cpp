@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "formula/formula_model.h"
 #include "maint_fixture.h"
@@ -294,6 +295,13 @@ TEST_F(AnimalTypes, AMissingFlagTableOpensTheFlagsEditorWithOneRow) {
   EXPECT_EQ(t.field_count(), 53);
   EXPECT_EQ(t.structure()[2].length, 12);
 }
+
+// A number alone is no animal type: the new file's answers do not take one,
+// and no flag field is had but by looking the type up.
+template <class Answers>
+concept TakesANumberForItsType = requires { Answers{"", "", "", 7}; };
+static_assert(!TakesANumberForItsType<mixes::NewFileAnswers>);
+static_assert(!std::is_constructible_v<AnimalTypeFlags, ShownAnimalType>);
 
 // The formulation program's Dosya > Yeni on the starter farm, its dialog's
 // type list read before the codes editor of another program saves (the
