@@ -1,6 +1,7 @@
 #pragma once
 // Layouts of the four reference tables of a farm folder, one definition for
-// both programs. None of them has an index file.
+// both programs, and the one way from an animal type a list showed to its
+// flags. None of the tables has an index file.
 #include <optional>
 #include <string>
 #include <utility>
