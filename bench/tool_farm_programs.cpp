@@ -625,7 +625,7 @@ void Program::formula_new() {
   begin_save(FormulaNew, {name + ".QXD", name, fm::trim(type_name)}, token);
   mixes::SingleMix& sm = mixes::single_mix();
   bool saved = false;
-  const bool made = sm.YENIDOSYAGIR({name, name, "Yeni " + std::to_string(token), type});
+  const bool made = sm.YENIDOSYAGIR({name, name, "Yeni " + std::to_string(token), {type, type_name}});
   if (made) {
     stamp_parameter(fm::sb(), token);
     saved = sm.KAYDET();

@@ -416,28 +416,17 @@ void new_file_constraint_rows(formula::Formula& f, const formula::Texts& names, 
 
 } // namespace
 
-void SingleMix::GETBMFROMHTBS() {
-  Notice failure;
-  if (!GETBMFROMHTBS(sb(), &failure)) tell(failure);
-}
-
-bool SingleMix::GETBMFROMHTBS(formula::Formula& f, Notice* failure) {
-  if (!HTBMSDFOPEN(failure)) return false;
+bool SingleMix::GETBMFROMHTBS(formula::Formula& f, const AnimalTypeFlags& type, Notice* failure) {
+  std::vector<FlaggedNutrient> flagged;
+  if (!flagged_nutrients(type, &flagged, failure)) return false;
   formula::Texts names{formula::kWeightRow, formula::kDryMatterRow};
   formula::Texts units{"Kg/Kg", "%"};
   std::vector<int> codes{1, 2};
-  DBSERVERR& t = *servers().HTBMSSERVER;
-  const int field = 3 + NHAYTURU;
-  for (t.go_top(); !t.eof(); t.skip()) {
-    if (NHAYTURU < 1 || field > t.field_count() || !t.get_logical(field)) continue;
-    const std::string abbr = trim(t.get_text("ABRRE"));
-    if (abbr.empty() || std::find(names.begin(), names.end(), abbr) != names.end()) continue;
-    names.push_back(abbr);
-    codes.push_back(whole_number_in(t.get_number("KOD"), 0, 999).value_or(0));
+  for (const FlaggedNutrient& n : flagged) {
+    if (n.ABRRE.empty() || std::find(names.begin(), names.end(), n.ABRRE) != names.end()) continue;
+    names.push_back(n.ABRRE);
+    codes.push_back(std::max(0, n.KOD));
   }
-  t.close();
-  servers().HTBMSSERVER.reset();
-  NHAYTURU = 0;
   if (!BMDATAFOPEN(failure)) return false;
   DBSERVERR& d = *servers().BMSERVER;
   units.resize(names.size());
@@ -454,7 +443,7 @@ bool SingleMix::GETBMFROMHTBS(formula::Formula& f, Notice* failure) {
 }
 
 bool SingleMix::new_file_written(const fs::path& path, const std::string& name, const NewFileAnswers& a,
-                                 FileIdentity* agreed, Notice* failure) {
+                                 FileIdentity* agreed, Notice* failure, bool* types_changed) {
   // One change of the farm's folder (its feed-code table, and the nutrient and
   // flag tables the rows are read from) and of the data folder, from the first
   // check to the last write.
@@ -477,11 +466,14 @@ bool SingleMix::new_file_written(const fs::path& path, const std::string& name, 
         return false;
       continue;
     }
+    // The type as the dialog showed it is looked up again under these locks:
+    // another program may have renumbered the types while the dialog waited.
     formula::Formula f;
-    NHAYTURU = a.IHAYTURU;
-    const bool rows = a.IHAYTURU <= 0 || GETBMFROMHTBS(f, failure);
-    NHAYTURU = 0;
-    if (!rows) return false;
+    if (a.IHAYTURU.number > 0) {
+      const std::optional<AnimalTypeFlags> type = resolve_animal_type(
+          a.IHAYTURU, name + " dosyası oluşturulmadı, hiçbir şey kaydedilmedi.", failure, types_changed);
+      if (!type || !GETBMFROMHTBS(f, *type, failure)) return false;
+    }
     f.AFDEFPARMS = formula::default_parameters();
     f.mark_changed(formula::Formula::kAllParts);
     // A code taken refuses before anything is written. (One registered
@@ -507,7 +499,10 @@ bool SingleMix::new_file_written(const fs::path& path, const std::string& name, 
   }
 }
 
-bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
+bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a, bool* types_changed) {
+  bool changed = false;
+  if (!types_changed) types_changed = &changed;
+  *types_changed = false;
   hooks.close_children();
   std::string name = a.CDOSYA;
   if (name.empty()) return false;
@@ -535,7 +530,7 @@ bool SingleMix::YENIDOSYAGIR(const NewFileAnswers& a) {
     if (changed && !sb().any_changed() && canonical_of(SBDATAFILE) == canonical_of(path)) agreed = identity_of(path);
   }
   Notice failure;
-  const bool written = new_file_written(path, name, a, &agreed, &failure);
+  const bool written = new_file_written(path, name, a, &agreed, &failure, types_changed);
   // Told once the folders are let go: a refusal, or a warning of a file
   // written but not known to be on disk.
   tell(failure);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared_tables/reference_tables.h"
 #include "shared_tables/table_servers.h"
 #include "formula/formula_model.h"
 #include "optimizer/catalogue.h"
@@ -98,10 +99,10 @@ std::vector<std::string> unset_hooks(const SingleMixHooks& hooks);
 
 // Answers of the new-data-file dialog.
 struct NewFileAnswers {
-  std::string CDOSYA;  // file name as typed
-  std::string CFKOD;   // feed code
-  std::string CFNAME;  // feed name
-  int IHAYTURU = 0;    // animal type, 0 for none
+  std::string CDOSYA;         // file name as typed
+  std::string CFKOD;          // feed code
+  std::string CFNAME;         // feed name
+  ShownAnimalType IHAYTURU;   // animal type as the list showed it, number 0 for none
 };
 
 // What the solve command showed.
@@ -122,7 +123,6 @@ public:
   FileGuard SBGUARD;
   fs::path SBDATAFILE;                  // set after a complete load; empty when none
   bool LRESETOCB = true;
-  int NHAYTURU = 0;
 
   bool is_open() const { return !SBDATAFILE.empty(); }
 
@@ -143,13 +143,17 @@ public:
   // Save, Save As (with the name chosen in the dialog), new file.
   bool KAYDET();
   bool FKAYDET(const std::string& chosen_path);
-  bool YENIDOSYAGIR(const NewFileAnswers& answers);
-  // The constraint rows of animal type NHAYTURU into `f` (the open formula
-  // without one): names, units, codes, the weight row fixed at 1, an empty
-  // matrix row each. False, `f` untouched, with the box in *failure when the
-  // flag or nutrient table cannot be read.
-  void GETBMFROMHTBS();
-  bool GETBMFROMHTBS(formula::Formula& f, Notice* failure);
+  // A new file of the dialog's answers. Refused, nothing written, when the
+  // animal types were changed since the dialog read them so that its type is
+  // no longer the one it showed: *types_changed (when given) is then true,
+  // and the dialog is to be shown again with the list read anew.
+  bool YENIDOSYAGIR(const NewFileAnswers& answers, bool* types_changed = nullptr);
+  // The constraint rows of an animal type into `f`: names, units, codes, the
+  // weight row fixed at 1, an empty matrix row each. The type is one found
+  // (resolve_animal_type) in the same read or change of the farm's folder.
+  // False, `f` untouched, with the box in *failure when the flag or nutrient
+  // table cannot be read.
+  bool GETBMFROMHTBS(formula::Formula& f, const AnimalTypeFlags& type, Notice* failure);
 
   // Solve with the report (the optimizer asks for the report data).
   ReportShown COZUM();
@@ -170,11 +174,12 @@ private:
   // and told (settle_data_folder_first); false, told, when it could not be.
   bool settled_first();
   // The new file's one change: its code registered and its file written with
-  // the animal type's rows, or neither (false, the box in *failure). A file
+  // the animal type's rows, or neither (false, the box in *failure;
+  // *types_changed when its type is no longer as the dialog showed it). A file
   // at `path` that is not the one the user agreed to replace (`agreed`) is
   // asked about again first.
   bool new_file_written(const fs::path& path, const std::string& name, const NewFileAnswers& a,
-                        FileIdentity* agreed, Notice* failure);
+                        FileIdentity* agreed, Notice* failure, bool* types_changed);
 };
 
 // The session's single-mix state.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/folder_set.h"
 #include "shared_tables/openers.h"
 #include "common/turkish_text.h"
 
@@ -53,6 +54,39 @@ TableStructure flag_structure(int abrre_width) {
   TableStructure s = {{"KOD", 'N', 3, 0}, {"BMNAME", 'C', 30, 0}, {"ABRRE", 'C', abrre_width, 0}};
   for (int n = 1; n <= kMaxAnimalTypes; ++n) s.push_back({std::to_string(n), 'L', 1, 0});
   return s;
+}
+
+std::optional<AnimalTypeFlags> resolve_animal_type(const ShownAnimalType& shown, const std::string& not_done,
+                                                   Notice* failure, bool* changed) {
+  *changed = false;
+  std::unique_ptr<DBSERVERR> t;
+  if (!open_to_read(t, folder_set().FARMFOLDER / kAnimalTypeTable, failure)) return std::nullopt;
+  t->set_deleted_hidden(true);
+  for (t->go_top(); !t->eof(); t->skip())
+    if (shown.number >= 1 && whole_number_in(t->get_number("KOD"), 0, 999) == shown.number &&
+        trim(t->get_text("HTNAME")) == shown.name)
+      return AnimalTypeFlags(shown);
+  *changed = true;
+  if (failure)
+    *failure = info_notice("Uyarı...", "Hayvan türleri, seçim penceresi açıkken başka bir program tarafından "
+                                       "değiştirildi; seçilen \"" + shown.name +
+                                           "\" türü listede artık gösterildiği gibi değil.\r\n\r\n" + not_done +
+                                           "\r\n\r\nLütfen hayvan türünü yenilenen listeden yeniden seçiniz...");
+  return std::nullopt;
+}
+
+bool flagged_nutrients(const AnimalTypeFlags& type, std::vector<FlaggedNutrient>* rows, Notice* failure) {
+  rows->clear();
+  std::unique_ptr<DBSERVERR> t;
+  if (!open_to_read(t, folder_set().FARMFOLDER / kFlagTable, failure)) return false;
+  t->set_deleted_hidden(true);
+  const int field = kFlagFixedFields + type.type().number;
+  if (field > t->field_count()) return true;
+  for (t->go_top(); !t->eof(); t->skip())
+    if (t->get_logical(field))
+      rows->push_back({whole_number_in(t->get_number("KOD"), -999, 999).value_or(0), trim(t->get_text("BMNAME")),
+                       trim(t->get_text("ABRRE"))});
+  return true;
 }
 
 } // namespace zeva

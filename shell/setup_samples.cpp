@@ -40,11 +40,21 @@ bool make_sample_formula(const fs::path& file, const StarterSample& sample, std:
     return false;
   };
   // The constraint rows of the animal type, built as the new-file command builds them.
-  mixes::SingleMix builder;
-  builder.NHAYTURU = sample.animal_type;
-  formula::Formula rows;
+  // The sample names its type by number, shown in no list: the type of that
+  // number as the table holds it.
   Notice failure;
-  if (!builder.GETBMFROMHTBS(rows, &failure)) return fail("besin maddeleri okunamadı: " + failure.text);
+  const auto types = mixes::animal_type_list([&](const Notice& n) { failure = n; });
+  const auto named = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.second == sample.animal_type; });
+  if (named == types.end() || named->second < 1)
+    return fail(failure.empty() ? "hayvan türü " + std::to_string(sample.animal_type) + " yok"
+                                : "hayvan türleri okunamadı: " + failure.text);
+  bool changed = false;
+  const std::optional<AnimalTypeFlags> type =
+      resolve_animal_type({named->second, named->first}, {}, &failure, &changed);
+  mixes::SingleMix builder;
+  formula::Formula rows;
+  if (!type || !builder.GETBMFROMHTBS(rows, *type, &failure))
+    return fail("besin maddeleri okunamadı: " + failure.text);
   formula::Formula f;
   f.constraints = rows.constraints;
   f.ACFMATRIX = rows.ACFMATRIX;

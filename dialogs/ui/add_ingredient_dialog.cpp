@@ -229,6 +229,8 @@ void DATADLGSENSITIVESEARCH::add_ticked() {
   if (!ASECKOD.empty()) {
     if (LKODONLY) {
       ASECYMKOD = ASECKOD;
+      listed_matrix = matrix_;
+      listed_definitions = definitions_;
       NRESULT = 1;
     } else {
       const dialogs::AddOutcome out = dialogs::add_reference_ingredients(

@@ -2,8 +2,9 @@
 // "Yem Maddesi Ekle": the farm's reference ingredients, one group at a time or
 // all of them, ticked by a click and found by typing the first letters of a
 // name. "Ekle" appends the ticked ingredients to the formula (adding mode) or
-// only hands their codes back in ASECYMKOD (codes-only mode, for the multi-mix
-// window, which adds them to every formula of its set itself).
+// only hands their codes back in ASECYMKOD, with the tables it listed them
+// from (codes-only mode, for the multi-mix window, which adds them to every
+// formula of its set itself).
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,12 @@ public:
   DATADLGSENSITIVESEARCH(QWidget* owner, bool codes_only, formula::Formula& target = formula::sb());
 
   std::vector<int> ASECYMKOD;     // codes-only mode: the ticked codes, in list order
+  // Codes-only mode: the reference tables the codes were listed from, which
+  // the caller adds them from. A code is its record's place in the matrix,
+  // and another program's save of the matrix while the list was open may
+  // have given it to another ingredient: tables read again would add that one.
+  formula::ReferenceMatrix listed_matrix;
+  formula::NutrientDefinitions listed_definitions;
 
   bool LKODONLY = false;
   bool LYENIARAMA = false;        // the search text changed since the last search

@@ -512,15 +512,18 @@ void OALL_ING_WIN::CMFRMLREDGLM() {
 
 void OALL_ING_WIN::YEMMADEKLE() {
   std::vector<int> codes;
+  // Added from the tables the list showed: the codes are places in that
+  // matrix, not in one another program saved since.
+  ReferenceSources from;
   {
     DATADLGSENSITIVESEARCH dlg(this, true);
     dlg.show_modal();
     if (dlg.NRESULT != 1) return;
     codes = dlg.ASECYMKOD;
+    from.matrix = std::move(dlg.listed_matrix);
+    from.definitions = std::move(dlg.listed_definitions);
   }
   if (codes.empty()) return;
-  ReferenceSources from;
-  if (!from.load()) return;
   editors::SetAddition a;
   if (set_command([&] {
         a = editors::add_to_every_formula(fm::mbset(), codes, from.matrix, from.definitions, {from.matcher(), this});

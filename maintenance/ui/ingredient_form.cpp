@@ -11,6 +11,8 @@
 #include "maintenance/column_math.h"
 #include "maintenance/ui/dialogs.h"
 #include "platform/ui/later.h"
+#include "common/folder_read.h"
+#include "common/folder_set.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/qt_text.h"
@@ -116,7 +118,7 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
       return;
     }
     changed_ = true;
-    HAYTURBMFILTRELE(type);
+    HAYTURBMFILTRELE({type, trim(ui::s(CB_HAYTUR->itemText(index)))});
   });
   connect(FORMUL_ON, &QCheckBox::clicked, this, [this] {
     if (BROWSER->isVisible()) BROWSER->setFocus();
@@ -127,21 +129,7 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
     w->installEventFilter(this);
 
   // The animal types, the groups of the matrix in order of first appearance.
-  Notice failure;
-  const bool types_open = HTKDATAFOPEN(&failure);
-  show_notice(nullptr, failure);
-  if (types_open) {
-    CB_HAYTUR->add_item("Tüm Besin Maddeleri", 0);
-    DBSERVERR& t = *servers().HTKSERVER;
-    t.set_deleted_hidden(true);
-    for (t.go_top(); !t.eof(); t.skip()) {
-      const std::string name = trim_right(t.get_text("HTNAME"));
-      // A code out of range (a damaged or foreign table) reads as none: all nutrients.
-      if (!trim(name).empty())
-        CB_HAYTUR->add_item(ui::q(name), whole_number_in(t.get_number("KOD"), -999, 999).value_or(0));
-    }
-    servers().HTKSERVER.reset();
-  }
+  fill_animal_types();
   matrix_.COMMIT();
   std::vector<std::string> groups;
   for (const Row& r : matrix_.DATA()) {
@@ -151,6 +139,24 @@ YM_YAZ_WIND::YM_YAZ_WIND(QWidget* owner, ARRAYSERVER& matrix, const std::vector<
   for (const std::string& g : groups) CB_GRUB->addItem(ui::q(g));
   POSTINIT();
   YM_ADI->setFocus();
+}
+
+void YM_YAZ_WIND::fill_animal_types() {
+  CB_HAYTUR->clear();
+  Notice failure;
+  const bool types_open = HTKDATAFOPEN(&failure);
+  show_notice(nullptr, failure);
+  if (!types_open) return;
+  CB_HAYTUR->add_item("Tüm Besin Maddeleri", 0);
+  DBSERVERR& t = *servers().HTKSERVER;
+  t.set_deleted_hidden(true);
+  for (t.go_top(); !t.eof(); t.skip()) {
+    const std::string name = trim_right(t.get_text("HTNAME"));
+    // A code out of range (a damaged or foreign table) reads as none: all nutrients.
+    if (!trim(name).empty())
+      CB_HAYTUR->add_item(ui::q(name), whole_number_in(t.get_number("KOD"), -999, 999).value_or(0));
+  }
+  servers().HTKSERVER.reset();
 }
 
 YM_YAZ_WIND::~YM_YAZ_WIND() {
@@ -167,7 +173,6 @@ void YM_YAZ_WIND::POSTINIT() {
   loading_ = true;
   matrix_.COMMIT();
   row_ = matrix_.RECNO();
-  result_.ARMBMPOS.clear();
   CB_HAYTUR->setCurrentIndex(CB_HAYTUR->count() > 0 ? 0 : -1);
   const Rows& data = matrix_.DATA();
   const bool on_row = row_ >= 1 && row_ <= data.size();
@@ -182,6 +187,18 @@ void YM_YAZ_WIND::POSTINIT() {
   CB_GRUB->setCurrentIndex(-1);
   CB_GRUB->setEditText(opened_group_);
 
+  show_all_nutrients(true);
+  // A blank ingredient can neither be saved as a new one nor rescaled.
+  const bool blank = std::size_t(rows_->RECCOUNT()) == empty_values_;
+  PBFKAYDET_BUTTON->setVisible(!blank);
+  FORMUL_ON->setVisible(!blank);
+  FORMUL_ON->setEnabled(!blank);
+  changed_ = false;
+  loading_ = false;
+}
+
+void YM_YAZ_WIND::show_all_nutrients(bool hide) {
+  result_.ARMBMPOS.clear();
   Rows rows;
   decimals_.clear();
   fields_.clear();
@@ -195,14 +212,7 @@ void YM_YAZ_WIND::POSTINIT() {
     decimals_.push_back(n.DECIM);
     fields_.push_back(field);
   }
-  // A blank ingredient can neither be saved as a new one nor rescaled.
-  const bool blank = rows.size() == empty_values_;
-  PBFKAYDET_BUTTON->setVisible(!blank);
-  FORMUL_ON->setVisible(!blank);
-  FORMUL_ON->setEnabled(!blank);
-  set_rows(std::move(rows), true);
-  changed_ = false;
-  loading_ = false;
+  set_rows(std::move(rows), hide);
 }
 
 void YM_YAZ_WIND::set_rows(Rows rows, bool hide) {
@@ -221,21 +231,41 @@ void YM_YAZ_WIND::show_grid() {
   BROWSER->setFocus();
 }
 
-void YM_YAZ_WIND::HAYTURBMFILTRELE(int type) {
+void YM_YAZ_WIND::HAYTURBMFILTRELE(const ShownAnimalType& type) {
+  // The type as the list showed it is looked up again, with its flags, in one
+  // read of the farm's folder: another program may have renumbered the types
+  // since the form read them.
   Notice failure;
-  const bool flags_open = HTBMSDFOPEN(&failure);
-  show_notice(nullptr, failure);
-  if (flags_open) {
-    result_.ARMBMPOS.clear();
-    DBSERVERR& flags = *servers().HTBMSSERVER;
-    flags.set_deleted_hidden(true);
-    const int field = type + kFlagFixedFields;
-    for (flags.go_top(); !flags.eof(); flags.skip()) {
-      if (trim(flags.get_text("BMNAME")).empty()) continue;
-      if (field <= flags.field_count() && flags.get_logical(field))
-        result_.ARMBMPOS.push_back(whole_number_in(flags.get_number("KOD"), -999, 999).value_or(0));
+  bool types_changed = false;
+  bool flags_read = false;
+  std::vector<FlaggedNutrient> flagged;
+  std::optional<Notice> settled;
+  {
+    FolderRead reading;
+    std::string why;
+    if (!reading.begin({{folder_set().FARMFOLDER, FolderChange::Use::Read}}, &why)) {
+      failure = error_notice("Veritabanı dosyaları okunamadı!\r\n\r\n" + why);
+    } else if (const std::optional<AnimalTypeFlags> flags = resolve_animal_type(
+                   type, "Besin maddeleri bu türe göre süzülmedi; tüm besin maddeleri gösteriliyor.", &failure,
+                   &types_changed)) {
+      flags_read = flagged_nutrients(*flags, &flagged, &failure);
     }
-    servers().HTBMSSERVER.reset();
+    settled = reading.settled();
+  }
+  if (settled) show_notice(this, *settled);
+  if (types_changed) {
+    // Nothing of another type is shown: all nutrients, the list read anew.
+    show_all_nutrients(false);
+    fill_animal_types();
+    CB_HAYTUR->setCurrentIndex(CB_HAYTUR->count() > 0 ? 0 : -1);
+    show_notice(this, failure);
+    return;
+  }
+  show_notice(nullptr, failure);
+  if (flags_read) {
+    result_.ARMBMPOS.clear();
+    for (const FlaggedNutrient& n : flagged)
+      if (!n.BMNAME.empty()) result_.ARMBMPOS.push_back(n.KOD);
   }
   Rows rows;
   decimals_.clear();

@@ -20,6 +20,7 @@
 #include "maintenance/matrix_table.h"
 #include "maintenance/ui/editor_parts.h"
 #include "platform/ui/dialog.h"
+#include "shared_tables/reference_tables.h"
 
 namespace zeva::maint_ui {
 
@@ -62,8 +63,11 @@ public:
   // Loads header, lists and all-nutrient rows from the matrix row; the grid
   // stays hidden until the animal-type list is left.
   void POSTINIT();
-  // Narrows the grid to the nutrients of animal type `type`.
-  void HAYTURBMFILTRELE(int type);
+  // Narrows the grid to the nutrients of animal type `type`, as the list
+  // showed it. A type no longer so in the farm's type table (another program
+  // changed the types since the list was read) is refused with a box: the
+  // grid shows all nutrients and the list is read anew.
+  void HAYTURBMFILTRELE(const ShownAnimalType& type);
   // The general formulas after a KM or HP value was stored.
   void GLOBEQUATIONS();
 
@@ -79,6 +83,10 @@ protected:
 private:
   bool CELLEDIT(ui::CellEditEvent& e);
   void show_grid();
+  // The animal-type list read from the type table, "Tüm Besin Maddeleri" first.
+  void fill_animal_types();
+  // Every nutrient's row (the grid hidden or shown), no type's filter.
+  void show_all_nutrients(bool hide);
   void set_rows(Rows rows, bool hide);
   std::string matrix_text(std::uint32_t field) const;
   int decimals_of_row(std::uint32_t recno) const;

@@ -69,6 +69,7 @@ SingleMixCommands::SingleMixCommands(SSHELLWINDOW* shell) : QObject(shell), shel
   };
   ask_new_file = [](QWidget* owner, mixes::NewFileAnswers& a) {
     YENIDOSYADLG dlg(owner);
+    if (!a.CDOSYA.empty() || !a.CFKOD.empty()) dlg.retype(a);
     if (dlg.show_modal() != 1) return false;
     a = {dlg.CDOSYA, dlg.CFKOD, dlg.CFNAME, dlg.IHAYTURU};
     return true;
@@ -154,8 +155,14 @@ void SingleMixCommands::EXDOKODEKLE() {
 void SingleMixCommands::YENIDOSYAGIR() {
   shell_->CLOSECHILDREN();
   mixes::NewFileAnswers a;
-  if (!ask_new_file || !ask_new_file(shell_, a)) return;
-  mixes::single_mix().YENIDOSYAGIR(a);
+  // Refused because the animal types changed while the dialog was open: the
+  // dialog again, as typed, with the list read anew.
+  bool types_changed = false;
+  do {
+    a.IHAYTURU = {};
+    if (!ask_new_file || !ask_new_file(shell_, a)) return;
+    mixes::single_mix().YENIDOSYAGIR(a, &types_changed);
+  } while (types_changed);
   list_ = mixes::GETFKODLIST(notices_in(nullptr));
   fill_combo();
   SETFCODETOCB(mixes::single_mix().SBDATAFILE);

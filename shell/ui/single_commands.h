@@ -26,7 +26,8 @@ public:
   std::function<QString(QWidget* owner)> choose_open;
   std::function<QString(QWidget* owner, const QString& current)> choose_save_as;
 
-  // The new-file dialog; tests replace it. False when cancelled.
+  // The new-file dialog; tests replace it. False when cancelled. Answers
+  // already given (a retry after a refusal) are shown again in its fields.
   std::function<bool(QWidget* owner, mixes::NewFileAnswers& answers)> ask_new_file;
   // The feed-code entry window; returns its RESULT. Tests replace it.
   std::function<int(QWidget* owner)> enter_codes;

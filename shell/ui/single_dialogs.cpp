@@ -74,8 +74,18 @@ void YENIDOSYADLG::POSTINIT() {
   if (CB_HTURU->count() > 0) CB_HTURU->setCurrentIndex(0);
 }
 
-void YENIDOSYADLG::LISTBOXSELECT() {
-  IHAYTURU = CB_HTURU->currentIndex() >= 0 ? CB_HTURU->currentData().toInt() : 0;
+ShownAnimalType YENIDOSYADLG::shown_type() const {
+  if (CB_HTURU->currentIndex() < 0 || CB_HTURU->currentText().trimmed() == "< Hayvan türü seçiniz >") return {};
+  return {CB_HTURU->currentData().toInt(), utf8(CB_HTURU->currentText())};
+}
+
+void YENIDOSYADLG::LISTBOXSELECT() { IHAYTURU = shown_type(); }
+
+void YENIDOSYADLG::retype(const mixes::NewFileAnswers& answers) {
+  SLE_KYKODU->setText(q(answers.CFKOD));
+  SLE_KYADI->setText(q(answers.CFNAME));
+  SLE_DADI->setText(q(answers.CDOSYA));
+  CB_HTURU->setFocus();
 }
 
 void YENIDOSYADLG::field_left(QLineEdit* field) {
@@ -129,9 +139,7 @@ void YENIDOSYADLG::PBTAMAM() {
     SLE_DADI->setFocus();
     return;
   }
-  IHAYTURU = CB_HTURU->currentText().trimmed() == "< Hayvan türü seçiniz >" || CB_HTURU->currentIndex() < 0
-                 ? 0
-                 : CB_HTURU->currentData().toInt();
+  IHAYTURU = shown_type();
   end_dialog(1);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The new single-mix data-file dialog "Yeni...": animal type, feed code, feed
 // name and file name, with the code and file name tested against the farm's
-// feed-code table when their fields lose the focus. It writes nothing.
+// feed-code table when their fields lose the focus. It writes nothing; its
+// animal type is handed back as the list showed it (number and name), to be
+// looked up again where the file is made.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,10 +39,13 @@ public:
 
   // Results, valid after OK.
   std::string CDOSYA, CFNAME, CFKOD;
-  int IHAYTURU = 0;
+  ShownAnimalType IHAYTURU;  // as the list showed it, number 0 for none
 
   // The field test of a field that lost the focus (also run by the focus filter).
   void field_left(QLineEdit* field);
+  // The answers typed before, back in their fields: shown again after a
+  // refusal, the type to be chosen anew from the list as it is now.
+  void retype(const mixes::NewFileAnswers& answers);
 
 public slots:
   void PBTAMAM();
@@ -52,6 +57,7 @@ protected:
 
 private:
   void POSTINIT();
+  ShownAnimalType shown_type() const;
 };
 
 // "İşletme-Karma Yem Detayı": the open farm's record beside the feed-code

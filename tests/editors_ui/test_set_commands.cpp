@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/folder_change.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
 #include "dialogs/ui/add_ingredient_dialog.h"
@@ -38,6 +39,8 @@
 #include "reports/test_pdf_support.h"
 #include "reports/mb_reports.h"
 #include "shared_tables/feed_code_table.h"
+#include "shared_tables/reference_tables.h"
+#include "shared_tables/table_rewrite.h"
 #include "set_driver.h"
 #include "platform/ui/file_dialogs.h"
 #include "shell/ui/shell_window.h"
@@ -519,6 +522,58 @@ TEST_F(SetCommands, AnIngredientAddedToEveryFormulaTakesTheMatrixStockFlag) {
     ASSERT_GE(i, 0) << o.object->SFKOD;
     EXPECT_FALSE(o.object->ingredients[std::size_t(i)].in_stock) << o.object->SFKOD;
   }
+}
+
+// The reference list's ingredients go into every formula from the tables the
+// list showed: another program's save of the matrix while the list is open,
+// which takes out its first row and so gives every later code (a row's place)
+// to the ingredient after it, never puts another ingredient in their place.
+TEST_F(SetCommands, AnIngredientPickedFromTheListIsTheOneAddedThoughTheMatrixChangedMeanwhile) {
+  ui::OALL_ING_WIN* w = window();
+  ASSERT_NE(w, nullptr);
+  const std::size_t rows = w->sheet().rows();
+  // The other program's save, as the matrix editor writes a row taken out.
+  const auto first_row_taken_out = [] {
+    const fs::path matrix = folder_set().FARMFOLDER / kMatrixTable;
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(folder_set().FARMFOLDER, &why)) << why;
+    DbfTable old;
+    ASSERT_TRUE(old.open(matrix, OpenOptions{true, true}));
+    std::vector<std::vector<std::string>> records;
+    old.set_deleted_hidden(true);
+    for (old.go_top(); !old.eof(); old.skip()) {
+      records.emplace_back();
+      for (int f = 1; f <= old.field_count(); ++f) records.back().push_back(old.get_raw(f));
+    }
+    const TableStructure structure = old.structure();
+    old.close();
+    const auto fill = [&](DBSERVERR& out, std::string*) {
+      for (std::size_t r = 1; r < records.size(); ++r) {
+        if (!out.APPEND()) return false;
+        for (int f = 1; f <= int(records[r].size()); ++f) out.put_raw(f, records[r][std::size_t(f - 1)]);
+        out.put_number("KOD", double(r));
+      }
+      return true;
+    };
+    ASSERT_TRUE(rewrite_table_whole<DBSERVERR>(matrix, structure, fill, &why)) << why;
+  };
+  when_shown<ui::DATADLGSENSITIVESEARCH>([&](ui::DATADLGSENSITIVESEARCH& d) {
+    d.CBGROUPS->setCurrentIndex(1);  // every group
+    QApplication::processEvents();
+    int row = 0;
+    for (int r = 1; r <= d.BROWSER->row_count(); ++r)
+      if (d.BROWSER->cell_text(r, 3).trimmed() == "Arpa") row = r;
+    ASSERT_GT(row, 0);
+    d.BROWSER->scrollTo(d.BROWSER->model()->index(row - 1, 2));
+    QApplication::processEvents();
+    test::click_cell(d.BROWSER, row, 3);
+    first_row_taken_out();
+    click(d.PBEKLE_BUTTON);
+  });
+  ASSERT_TRUE(w->own_menu()->trigger(30648));
+  ASSERT_EQ(w->sheet().rows(), rows + 1);
+  EXPECT_EQ(w->sheet().name(std::uint32_t(rows + 1)), "Arpa");
 }
 
 TEST_F(SetCommands, ReportDataDialogsAnswerAndCancelKeepsEarlierEdits) {

@@ -80,7 +80,7 @@ const bool fit_maintenance_registered = add({
     {"maint_YM_YAZ_WIND", [](Context&) -> QWidget* {
        return with_matrix<YM_YAZ_WIND>([](MatrixHolder& m) {
          auto* d = new YM_YAZ_WIND(nullptr, *m.rows, m.nutrients, m.handback);
-         d->HAYTURBMFILTRELE(1);
+         d->HAYTURBMFILTRELE({1, d->CB_HAYTUR->itemText(d->CB_HAYTUR->findData(1)).trimmed().toStdString()});
          return d;
        });
      }},

@@ -1,12 +1,21 @@
 // Animal types and their flags: the shift of the flag fields when a type comes
 // or goes, the 50-type limit, the save of the type and flag tables as one set,
-// and what the formulation program's new data file takes from them.
+// and what the formulation program's new data file takes from them, also when
+// another program changed the types after its dialog read them.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <type_traits>
+
 #include "formula/formula_model.h"
+#include "maint_fixture.h"
 #include "maintenance/animal_types.h"
 #include "maintenance/table_set.h"
+#include "mixes/quiet_hooks.h"
+#include "platform/atomic_file.h"
 #include "mixes/single_mix.h"
+#include "shared_tables/feed_code_table.h"
+#include "shared_tables/openers.h"
 #include "small_farm.h"
 
 namespace zeva::maint_test {
@@ -263,8 +272,11 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
   const auto types = mixes::animal_type_list(test::scripted_notices());
   ASSERT_EQ(types.size(), 5u);
   EXPECT_EQ(types.back(), (std::pair<std::string, int>{"Besi Sığırı", 4}));
-  mixes::single_mix().NHAYTURU = 4;
-  mixes::single_mix().GETBMFROMHTBS();
+  Notice failure;
+  bool changed = false;
+  const std::optional<AnimalTypeFlags> type = resolve_animal_type({4, "Besi Sığırı"}, {}, &failure, &changed);
+  ASSERT_TRUE(type) << failure.text;
+  ASSERT_TRUE(mixes::single_mix().GETBMFROMHTBS(formula::sb(), *type, &failure)) << failure.text;
   EXPECT_EQ(formula::row_names(formula::sb().constraints), (formula::Texts{"AGIRLIK", "KM", "HP", "ME"}));
   formula::Texts units;
   for (const auto& c : formula::sb().constraints) units.push_back(c.unit);
@@ -282,6 +294,104 @@ TEST_F(AnimalTypes, AMissingFlagTableOpensTheFlagsEditorWithOneRow) {
   EXPECT_EQ(t.reccount(), 1u);
   EXPECT_EQ(t.field_count(), 53);
   EXPECT_EQ(t.structure()[2].length, 12);
+}
+
+// A number alone is no animal type: the new file's answers do not take one,
+// and no flag field is had but by looking the type up.
+template <class Answers>
+concept TakesANumberForItsType = requires { Answers{"", "", "", 7}; };
+static_assert(!TakesANumberForItsType<mixes::NewFileAnswers>);
+static_assert(!std::is_constructible_v<AnimalTypeFlags, ShownAnimalType>);
+
+// The formulation program's Dosya > Yeni on the starter farm, its dialog's
+// type list read before the codes editor of another program saves (the
+// maintenance program's own save code).
+class NewFormulaType : public MaintTest {
+protected:
+  void SetUp() override {
+    MaintTest::SetUp();
+    install_and_open_base_farm();
+    mixes::single_mix().hooks.tell = test::scripted_notices();
+    mixes::single_mix().hooks.ask = test::scripted_questions();
+    mixes::set_quiet_hooks();
+  }
+  // The type of that name as the dialog's list shows it now.
+  static ShownAnimalType listed(const std::string& name) {
+    for (const auto& [shown, number] : mixes::animal_type_list(test::scripted_notices()))
+      if (shown == name) return {number, shown};
+    ADD_FAILURE() << name << " is not listed";
+    return {};
+  }
+  // Every file of the data folder and the farm's feed-code table, each with
+  // a hash of its bytes.
+  static std::map<std::string, std::size_t> written() {
+    const auto hash = [](const fs::path& f) { return std::hash<std::string>{}(test::read_file(f)); };
+    std::map<std::string, std::size_t> files{{"codes", hash(feed_code_names().table)}};
+    for (const auto& e : fs::directory_iterator(folder_set().DATAFOLDER)) files[e.path().filename().string()] = hash(e.path());
+    return files;
+  }
+};
+
+TEST_F(NewFormulaType, ATypeChangedWhileTheDialogWasOpenIsRefusedAndChosenAgain) {
+  const formula::Texts dairy{"AGIRLIK", "KM",     "HP", "HY", "HS",     "HK",       "NDF",    "ADF", "NISASTA",
+                             "MERUM",   "NEL",    "CA", "P",  "SODYUM", "POTASYUM", "SULFUR", "DCAD"};
+  struct Case {
+    const char* what;
+    std::function<void(AnimalTypeList&)> change;
+    const char* again;  // the type chosen again after a refusal; none: made at once
+  };
+  const Case cases[] = {
+      {"nothing changed", nullptr, nullptr},
+      {"a type inserted first", [](AnimalTypeList& l) {
+         ASSERT_EQ(l.insert_blank(0), Fault::None);
+         l.rename(0, "Deve");
+       }, "Süt Sığırı"},
+      {"the type renamed", [](AnimalTypeList& l) { l.rename(6, "Süt İneği"); }, "Süt İneği"},
+      {"the type before it removed", [](AnimalTypeList& l) { ASSERT_EQ(l.remove(5), Fault::None); }, "Süt Sığırı"},
+      {"a type added last", [](AnimalTypeList& l) { l.rename(l.append().place, "Deve"); }, nullptr},
+  };
+  const fs::path types = folder_set().FARMFOLDER / kAnimalTypeTable, flags = folder_set().FARMFOLDER / kFlagTable;
+  const std::string types_bytes = test::read_file(types), flags_bytes = test::read_file(flags);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const folder_lock_testing::OutsideWrites user;
+      ASSERT_TRUE(write_file_atomically(types, types_bytes) && write_file_atomically(flags, flags_bytes));
+    }
+    script->clear();
+    const std::string file = "YENI" + std::to_string(++n);
+    const ShownAnimalType picked = listed("Süt Sığırı");
+    ASSERT_EQ(picked, (ShownAnimalType{7, "Süt Sığırı"}));
+    if (c.change) {
+      AnimalTypeList other;
+      ASSERT_TRUE(other.load(nullptr));
+      c.change(other);
+      std::string error;
+      ASSERT_TRUE(other.save(&error)) << error;
+    }
+    const auto before = written();
+    bool types_changed = false;
+    const bool made = mixes::single_mix().YENIDOSYAGIR({file, file, "Yeni", picked}, &types_changed);
+    EXPECT_EQ(made, !c.again);
+    EXPECT_EQ(types_changed, bool(c.again));
+    if (c.again) {
+      EXPECT_EQ(written(), before) << "nothing written";
+      EXPECT_EQ(box_texts(), std::vector<std::string>{
+                                 "Hayvan türleri, seçim penceresi açıkken başka bir program tarafından değiştirildi; "
+                                 "seçilen \"Süt Sığırı\" türü listede artık gösterildiği gibi değil.\r\n\r\n" +
+                                 file + ".QXD dosyası oluşturulmadı, hiçbir şey kaydedilmedi.\r\n\r\n"
+                                 "Lütfen hayvan türünü yenilenen listeden yeniden seçiniz..."});
+      // Chosen again from the list read anew.
+      script->clear();
+      ASSERT_TRUE(mixes::single_mix().YENIDOSYAGIR({file, file, "Yeni", listed(c.again)}, &types_changed));
+      EXPECT_FALSE(types_changed);
+    }
+    EXPECT_TRUE(box_texts().empty()) << box_texts().front();
+    EXPECT_EQ(mixes::single_mix().SBDATAFILE, folder_set().DATAFOLDER / (file + ".QXD"));
+    EXPECT_EQ(formula::row_names(formula::sb().constraints), dairy);
+    mixes::single_mix().FILECLOSE_SB();
+  }
 }
 
 } // namespace

@@ -300,10 +300,13 @@ TEST_F(NutrientEditors, ANewAnimalTypeGivesANewDataFileItsNutrients) {
   ASSERT_GE(index, 0);
   dlg.CB_HTURU->setCurrentIndex(index);
   dlg.LISTBOXSELECT();
-  EXPECT_EQ(dlg.IHAYTURU, code);
+  EXPECT_EQ(dlg.IHAYTURU, (ShownAnimalType{code, "Kuzu Besi"}));
   zeva::test::save_screenshot(&dlg, "maint_formulation_YENIDOSYADLG_with_new_type");
-  mixes::single_mix().NHAYTURU = dlg.IHAYTURU;
-  mixes::single_mix().GETBMFROMHTBS();
+  Notice failure;
+  bool changed = false;
+  const std::optional<AnimalTypeFlags> type = resolve_animal_type(dlg.IHAYTURU, {}, &failure, &changed);
+  ASSERT_TRUE(type) << failure.text;
+  ASSERT_TRUE(mixes::single_mix().GETBMFROMHTBS(formula::sb(), *type, &failure)) << failure.text;
   EXPECT_EQ(formula::row_names(formula::sb().constraints), (formula::Texts{"AGIRLIK", "KM", "HP", "HY"}));
 }
 

@@ -2,9 +2,13 @@
 // a save of the other program between this editor's reading and its save is
 // never overwritten without a question that names the changed tables, also
 // when it was killed after its commit point and this program's save settles
-// it. The other program is a process of its own: this test program run again
-// with ZEVA_SECOND_PROGRAM naming what it saves.
+// it; and an animal type picked from a list read before the other program's
+// save of the types is looked up again where it is used (the ingredient form
+// here, Dosya > Yeni of the formulation program). The other program is a
+// process of its own: this test program run again with ZEVA_SECOND_PROGRAM
+// naming what it saves.
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <csignal>
@@ -12,11 +16,18 @@
 #include <fstream>
 #include <map>
 
+#include "formula/formula_model.h"
+#include "maintenance/animal_types.h"
 #include "maintenance/nutrient_definitions.h"
+#include "maintenance/ui/ingredient_form.h"
 #include "maintenance/ui/nutrient_editor.h"
 #include "matrix_editor_fixture.h"
+#include "mixes/single_mix.h"
 #include "platform/replace_set.h"
 #include "shared_tables/openers.h"
+#include "shell/ui/program.h"
+#include "shell/ui/shell_window.h"
+#include "shell/ui/single_dialogs.h"
 
 namespace zeva::maint_ui_test {
 namespace {
@@ -34,6 +45,7 @@ constexpr const char* kSecondKilledAt = "ZEVA_SECOND_PROGRAM_KILLED_AT";
 // (killed at the named step of putting its tables in place, when given).
 //   "matrix": Buğday's HP becomes 13.25 in the reference matrix;
 //   "nutrients": a nutrient BB1 is added;
+//   "types": the codes editor inserts an animal type "Deve" first;
 //   "HP", "NEL": that nutrient's unit becomes "ppm".
 TEST(SecondMaintenanceProgram, Saves) {
   const char* what = std::getenv(kSecondProgram);
@@ -65,6 +77,12 @@ TEST(SecondMaintenanceProgram, Saves) {
       }
     ASSERT_TRUE(found);
     ASSERT_TRUE(maint::save_matrix(m.fields, m.rows, &error, &failure)) << error << failure.text;
+  } else if (std::string_view(what) == "types") {
+    maint::AnimalTypeList l;
+    ASSERT_TRUE(l.load(&failure)) << failure.text;
+    ASSERT_EQ(l.insert_blank(0), maint::AnimalTypeList::Fault::None);
+    l.rename(0, "Deve");
+    ASSERT_TRUE(l.save(&error)) << error;
   } else if (std::string_view(what) == "nutrients") {
     maint::NutrientList l;
     ASSERT_TRUE(l.load(&failure)) << failure.text;
@@ -292,6 +310,137 @@ TEST_F(TwoPrograms, TheNutrientEditorSettlesAKilledSaveFirstAndAsks) {
     QTest::mouseClick(w->PBIPTAL_BUTTON, Qt::LeftButton);
     QApplication::processEvents();
   }
+}
+
+// The ingredient form of this program, its animal-type list read when it
+// opened; the other program then inserts a type first, which renumbers the
+// types and moves their flags along. "Süt Sığırı" picked from the form's list
+// shows no other type's nutrients: the form says so, shows all nutrients and
+// reads the list anew, from which the type picked again shows its own.
+TEST_F(TwoPrograms, TheIngredientFormsFilterTakesNoTypeTheOtherProgramRenumbered) {
+  RM_EDIT_WINDOW* w = open_editor();
+  ASSERT_NE(w, nullptr);
+  const int wheat = row_of(w, "Buğday");
+  ASSERT_GT(wheat, 0);
+  const int all = int(w->nutrients().size());
+  // The grid's abbreviations.
+  const auto shown = [](maint_ui::YM_YAZ_WIND* d) {
+    std::vector<std::string> a;
+    for (int r = 1; r <= d->BROWSER->row_count(); ++r) a.push_back(trim(d->BROWSER->cell_text(r, 3).toStdString()));
+    return a;
+  };
+  const auto pick = [](maint_ui::YM_YAZ_WIND* d, const QString& type) {
+    const int at = d->CB_HAYTUR->findText(type);
+    ASSERT_GT(at, 0);
+    d->CB_HAYTUR->setCurrentIndex(at);
+    emit d->CB_HAYTUR->activated(at);
+    QApplication::processEvents();
+  };
+  click_cell(w->BROWSER, wheat, 2);
+  on_modal<maint_ui::YM_YAZ_WIND>([&](maint_ui::YM_YAZ_WIND* d) {
+    // A failure below ends the form all the same.
+    const auto end = qScopeGuard([&] {
+      if (d->is_ended()) return;
+      script->answer(MsgAnswer::No);  // close without handing anything back
+      QTest::mouseClick(d->PBIPTAL_BUTTON, Qt::LeftButton);
+    });
+    EXPECT_EQ(d->CB_HAYTUR->itemData(d->CB_HAYTUR->findText("Süt Sığırı")).toInt(), 7);
+    ASSERT_TRUE(other_program_saves("types"));
+    script->clear();
+    pick(d, "Süt Sığırı");
+    EXPECT_EQ(box_texts(), std::vector<std::string>{
+                               "Hayvan türleri, seçim penceresi açıkken başka bir program tarafından değiştirildi; "
+                               "seçilen \"Süt Sığırı\" türü listede artık gösterildiği gibi değil.\r\n\r\n"
+                               "Besin maddeleri bu türe göre süzülmedi; tüm besin maddeleri gösteriliyor.\r\n\r\n"
+                               "Lütfen hayvan türünü yenilenen listeden yeniden seçiniz..."});
+    EXPECT_TRUE(d->BROWSER->isVisible());
+    EXPECT_EQ(d->BROWSER->row_count(), all) << "all nutrients, none of another type's only";
+    EXPECT_EQ(d->CB_HAYTUR->currentText(), "Tüm Besin Maddeleri");
+    EXPECT_EQ(d->CB_HAYTUR->itemText(1), "Deve") << "the list read anew";
+    EXPECT_EQ(d->CB_HAYTUR->itemData(d->CB_HAYTUR->findText("Süt Sığırı")).toInt(), 8);
+    zeva::test::save_screenshot(d, "maint_YM_YAZ_WIND_types_changed");
+
+    script->clear();
+    pick(d, "Süt Sığırı");
+    EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+    const std::vector<std::string> dairy = shown(d);
+    EXPECT_LT(int(dairy.size()), all);
+    EXPECT_NE(std::find(dairy.begin(), dairy.end(), "NEL"), dairy.end());
+    EXPECT_EQ(std::find(dairy.begin(), dairy.end(), "MEK"), dairy.end()) << "no poultry energy";
+  });
+  QTest::keyClick(w->BROWSER, Qt::Key_Return);
+  EXPECT_FALSE(w->RMCHANGE());
+}
+
+// The formulation program's Dosya > Yeni with "Süt Sığırı" picked while the
+// other program inserts a type first: Tamam is refused in words with nothing
+// written, the dialog comes back as typed with the list read anew, and the
+// type picked again gives the new formula the dairy rows (not those of
+// "Hindi", which took its number).
+TEST_F(TwoPrograms, DosyaYeniTakesNoTypeTheOtherProgramRenumberedWhileItsBoxWasOpen) {
+  shell.reset();
+  ui::install_program_windows();
+  ui::SSHELLWINDOW f;
+  f.show();
+  f.SB_SOLUTION();
+  const fs::path file = folder_set().DATAFOLDER / "SUT1.QXD";
+  const std::string codes = zeva::test::read_file(feed_code_names().table);
+  // The type picked with the keys, as a user goes down the list.
+  const auto pick = [](ui::YENIDOSYADLG* d, const QString& type) {
+    d->CB_HTURU->setFocus();
+    for (int i = 0; i < d->CB_HTURU->count() && d->CB_HTURU->currentText() != type; ++i)
+      QTest::keyClick(d->CB_HTURU, Qt::Key_Down);
+    ASSERT_EQ(d->CB_HTURU->currentText(), type);
+  };
+  bool asked_again = false;
+  // A failure in a dialog ends it all the same.
+  const auto end = [](ui::YENIDOSYADLG* d) {
+    return qScopeGuard([d] {
+      if (!d->is_ended()) d->PBIPTAL();
+    });
+  };
+  on_modal<ui::YENIDOSYADLG>([&](ui::YENIDOSYADLG* d) {
+    const auto ended = end(d);
+    pick(d, "Süt Sığırı");
+    EXPECT_EQ(d->CB_HTURU->currentData().toInt(), 7);
+    type(d->SLE_KYKODU, "SUT-1");
+    type(d->SLE_KYADI, "Süt yemi");
+    type(d->SLE_DADI, "sut1");
+    ASSERT_TRUE(other_program_saves("types"));
+    script->clear();
+    next_modal<ui::YENIDOSYADLG>([&](ui::YENIDOSYADLG* again) {
+      const auto ended_again = end(again);
+      asked_again = true;
+      EXPECT_EQ(box_texts(), std::vector<std::string>{
+                                 "Hayvan türleri, seçim penceresi açıkken başka bir program tarafından değiştirildi; "
+                                 "seçilen \"Süt Sığırı\" türü listede artık gösterildiği gibi değil.\r\n\r\n"
+                                 "SUT1.QXD dosyası oluşturulmadı, hiçbir şey kaydedilmedi.\r\n\r\n"
+                                 "Lütfen hayvan türünü yenilenen listeden yeniden seçiniz..."});
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(zeva::test::read_file(feed_code_names().table), codes) << "no code registered";
+      EXPECT_EQ(again->SLE_KYKODU->text(), "SUT-1");
+      EXPECT_EQ(again->SLE_KYADI->text(), "Süt yemi");
+      EXPECT_EQ(again->SLE_DADI->text(), "sut1");
+      EXPECT_EQ(again->CB_HTURU->currentText(), "< Hayvan türü seçiniz >");
+      EXPECT_EQ(again->CB_HTURU->itemText(1), "Deve") << "the list read anew";
+      zeva::test::save_screenshot(again, "single_new_file_dialog_types_changed");
+      script->clear();
+      pick(again, "Süt Sığırı");
+      EXPECT_EQ(again->CB_HTURU->currentData().toInt(), 8);
+      QTest::mouseClick(again->PBTAMAM_BUTTON, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->PBTAMAM_BUTTON, Qt::LeftButton);
+  });
+  ASSERT_TRUE(f.menu()->trigger(mixes::sb_id::kNew));
+  QApplication::processEvents();
+  EXPECT_TRUE(asked_again);
+  EXPECT_TRUE(script->shown().empty()) << box_texts().front();
+  EXPECT_EQ(mixes::single_mix().SBDATAFILE, file);
+  EXPECT_EQ(formula::row_names(formula::sb().constraints),
+            (formula::Texts{"AGIRLIK", "KM", "HP", "HY", "HS", "HK", "NDF", "ADF", "NISASTA", "MERUM", "NEL", "CA", "P",
+                            "SODYUM", "POTASYUM", "SULFUR", "DCAD"}));
+  EXPECT_EQ(mixes::KODBUL(file, {}), "SUT-1");
+  mixes::single_mix().FILECLOSE_SB();
 }
 
 } // namespace

@@ -17,6 +17,10 @@
 
 namespace zeva::shell_test {
 
+// Animal types of the starter database, as the new-file dialog shows them.
+inline const ShownAnimalType kBroilerGrower{2, "Etlik Piliç Büyütme (11-24 gün)"};
+inline const ShownAnimalType kDairy{7, "Süt Sığırı"};
+
 class SingleMixTest : public ShellTest {
 protected:
   void SetUp() override {

@@ -104,14 +104,14 @@ TEST_F(SingleMixTest, NewFileBesideAnotherProgramWritesNothingAndTheRetryGoesThr
     {
       const std::shared_ptr<void> held = c.hold();
       const test::ShortWaits waits(50);
-      EXPECT_FALSE(sm().YENIDOSYAGIR({"kuzu", "YN-1", "Kuzu yemi", 2}));
+      EXPECT_FALSE(sm().YENIDOSYAGIR({"kuzu", "YN-1", "Kuzu yemi", kBroilerGrower}));
     }
     EXPECT_EQ(test::read_file(table), table_before) << "no code registered";
     EXPECT_FALSE(fs::exists(file));
     ASSERT_EQ(script->shown().size(), 1u) << testing::PrintToString(script->texts());
     EXPECT_NE(script->shown()[0].text.find(c.box), std::string::npos) << script->shown()[0].text;
 
-    ASSERT_TRUE(sm().YENIDOSYAGIR({"kuzu", "YN-1", "Kuzu yemi", 2}));
+    ASSERT_TRUE(sm().YENIDOSYAGIR({"kuzu", "YN-1", "Kuzu yemi", kBroilerGrower}));
     EXPECT_EQ(codes(), (std::vector<std::pair<std::string, std::string>>{{"YN-1", "KUZU.QXD"}}));
     EXPECT_GE(sb().find_constraint("HP"), 0) << "the animal type's rows";
     // Back as it was for the next case.
@@ -132,7 +132,7 @@ TEST_F(SingleMixTest, NewFileBesideAnotherProgramWritesNothingAndTheRetryGoesThr
 // agrees to replace.
 TEST_F(SingleMixTest, ACodeLeftWithoutItsNewFileIsTakenOverByTheRetry) {
   ASSERT_TRUE(mixes::ADDFEEDKOD("YN-1", "Kuzu yemi", "KUZU.QXD", test::scripted_notices()));
-  ASSERT_TRUE(sm().YENIDOSYAGIR({"kuzu", "yn-1", "Kuzu yemi", 2}));
+  ASSERT_TRUE(sm().YENIDOSYAGIR({"kuzu", "yn-1", "Kuzu yemi", kBroilerGrower}));
   EXPECT_TRUE(script->shown().empty()) << script->texts()[0];
   EXPECT_EQ(sm().SBDATAFILE, data_folder() / "KUZU.QXD");
   EXPECT_GE(sb().find_constraint("HP"), 0);
@@ -140,7 +140,7 @@ TEST_F(SingleMixTest, ACodeLeftWithoutItsNewFileIsTakenOverByTheRetry) {
   const fs::path old = example("VAR.QXD");
   ASSERT_TRUE(mixes::ADDFEEDKOD("V-1", "", "VAR.QXD", test::scripted_notices()));
   script->answer(MsgAnswer::Yes);  // "VAR.QXD dosyası mevcut! Üzerine yazılsın mı?"
-  ASSERT_TRUE(sm().YENIDOSYAGIR({"var", "V-1", "", 0}));
+  ASSERT_TRUE(sm().YENIDOSYAGIR({"var", "V-1", "", {}}));
   EXPECT_TRUE(sb().ingredients.empty()) << "the file replaced by the new one";
   EXPECT_EQ(codes(), (std::vector<std::pair<std::string, std::string>>{{"YN-1", "KUZU.QXD"}, {"V-1", "VAR.QXD"}}))
       << "registered once each";
@@ -155,14 +155,14 @@ TEST_F(SingleMixTest, ANewFileThatCannotBeWrittenLeavesNoCode) {
     const test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
       return step == io_testing::Step::Rename && p == file ? ENOSPC : 0;
     });
-    EXPECT_FALSE(sm().YENIDOSYAGIR({"bozuk", "B-1", "", 2}));
+    EXPECT_FALSE(sm().YENIDOSYAGIR({"bozuk", "B-1", "", kBroilerGrower}));
   }
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(codes(), (std::vector<std::pair<std::string, std::string>>{{"A-1", "A.QXD"}}));
   ASSERT_EQ(script->shown().size(), 1u);
   EXPECT_EQ(script->shown()[0].text.rfind("BOZUK.QXD dosyası kaydedilemedi! : ", 0), 0u) << script->shown()[0].text;
   // Nothing in the way of the next try.
-  ASSERT_TRUE(sm().YENIDOSYAGIR({"bozuk", "B-1", "", 2}));
+  ASSERT_TRUE(sm().YENIDOSYAGIR({"bozuk", "B-1", "", kBroilerGrower}));
   EXPECT_TRUE(fs::exists(file));
 }
 
@@ -184,7 +184,7 @@ TEST_F(SingleMixTest, ANewFileWhoseCodeCannotBeRegisteredIsTakenBack) {
       const test::ScopedIoFault full([&](io_testing::Step step, const fs::path& p) {
         return step == io_testing::Step::Write && p == table ? ENOSPC : 0;
       });
-      EXPECT_FALSE(sm().YENIDOSYAGIR({stood ? "var" : "yok", "C-1", "", 2}));
+      EXPECT_FALSE(sm().YENIDOSYAGIR({stood ? "var" : "yok", "C-1", "", kBroilerGrower}));
       append_retry_hooks() = AppendRetryHooks{};
     }
     EXPECT_TRUE(codes().empty());
@@ -213,7 +213,7 @@ TEST_F(SingleMixTest, ANewFileKilledAnywhereLeavesNoCodeWithoutItsFile) {
   };
   for (const std::string name : {"YENI", "VAR"}) {
     SCOPED_TRACE(name);
-    const mixes::NewFileAnswers asked{name, "K-1", "Kuzu", 2};
+    const mixes::NewFileAnswers asked{name, "K-1", "Kuzu", kBroilerGrower};
     bool killed = false;
     const auto answer = [&] {
       script->clear();
@@ -307,7 +307,7 @@ TEST_F(SingleMixTest, EveryWriterWaitsForAnotherProgramsChangeOfItsFolder) {
        [&] { return formula::CREATE_MB_DATAFILE(folder_set().DATAFOLDER / "BOS.QEN", &failure); },
        [this] { return fs::exists(data_folder() / "BOS.QEN"); }},
       {"a new formula", data_folder(), [] { sm().FILECLOSE_SB(); },
-       [] { return sm().YENIDOSYAGIR({"kuzu", "YN-1", "", 2}); },
+       [] { return sm().YENIDOSYAGIR({"kuzu", "YN-1", "", kBroilerGrower}); },
        [this] { return fs::exists(data_folder() / "KUZU.QXD"); }},
   };
   for (const Case& c : cases) {

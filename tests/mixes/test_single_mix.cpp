@@ -363,7 +363,7 @@ TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
 }
 
 TEST_F(SingleMixTest, NewFileFromTheReferenceTables) {
-  mixes::NewFileAnswers a{"kuzu.qxd", "br_01", "Besi yemi", 2};
+  mixes::NewFileAnswers a{"kuzu.qxd", "br_01", "Besi yemi", kBroilerGrower};
   ASSERT_TRUE(sm().YENIDOSYAGIR(a));
   const fs::path file = data_folder() / "KUZU.QXD";
   EXPECT_EQ(sm().SBDATAFILE, file);
@@ -393,7 +393,7 @@ TEST_F(SingleMixTest, NewFileNamesStayInTheDataFolder) {
   } cases[] = {{"a.b", "A_B.QXD"}, {".QXD", "_QXD.QXD"}, {"../../x", "______X.QXD"}, {"yem", "YEM.QXD"}};
   int n = 0;
   for (const Case& c : cases) {
-    ASSERT_TRUE(sm().YENIDOSYAGIR({c.typed, "K" + std::to_string(++n), "", 0})) << c.typed;
+    ASSERT_TRUE(sm().YENIDOSYAGIR({c.typed, "K" + std::to_string(++n), "", {}})) << c.typed;
     EXPECT_EQ(sm().SBDATAFILE, data_folder() / c.file) << c.typed;
     EXPECT_TRUE(sb().constraints.empty()) << "animal type 0 gives no rows";
   }
@@ -406,11 +406,11 @@ TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
   const auto size_before = fs::file_size(file);
   // Overwrite refused: nothing happens.
   script->answer(MsgAnswer::No);
-  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "YENI", "", 0}));
+  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "YENI", "", {}}));
   // Overwrite accepted but the code exists (another letter case): the file stays.
   script->clear();
   script->answer(MsgAnswer::Yes);
-  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "br-01", "", 0}));
+  EXPECT_FALSE(sm().YENIDOSYAGIR({"var", "br-01", "", {}}));
   ASSERT_EQ(script->shown().size(), 2u);
   EXPECT_EQ(script->shown()[1].text, "br-01 kodu mevcut...\r\n\r\nLütfen bu kodu değiştiriniz...");
   EXPECT_EQ(fs::file_size(file), size_before);
@@ -420,7 +420,7 @@ TEST_F(SingleMixTest, NewFileOverExistingDeletesOnlyAfterRegistration) {
   sb().mark_changed(formula::Formula::kIngredients);
   script->clear();
   script->answer({MsgAnswer::Yes, MsgAnswer::No});
-  ASSERT_TRUE(sm().YENIDOSYAGIR({"VAR.QXD", "BR-03", "", 0}));
+  ASSERT_TRUE(sm().YENIDOSYAGIR({"VAR.QXD", "BR-03", "", {}}));
   ASSERT_EQ(script->shown().size(), 2u);
   EXPECT_NE(script->shown()[1].text.find("Kaydetmek istiyor musunuz?"), std::string::npos);
   EXPECT_TRUE(sb().ingredients.empty());

@@ -240,7 +240,7 @@ TEST_F(SingleWindowTest, NewFileDialogTestsFieldsAndReturnsAnswers) {
   EXPECT_EQ(dlg.CFKOD, "BR-02");
   EXPECT_EQ(dlg.CDOSYA, "yem.2");
   EXPECT_EQ(dlg.CFNAME, "");
-  EXPECT_EQ(dlg.IHAYTURU, 2);
+  EXPECT_EQ(dlg.IHAYTURU, (ShownAnimalType{2, "Etlik Piliç Büyütme (11-24 gün)"}));
 }
 
 TEST_F(SingleWindowTest, NewFileFromTheMenuAndTheFormulaCombo) {
@@ -263,7 +263,7 @@ TEST_F(SingleWindowTest, NewFileFromTheMenuAndTheFormulaCombo) {
   EXPECT_EQ(mixes::single_mix().SBDATAFILE, file);
 
   c->ask_new_file = [](QWidget*, mixes::NewFileAnswers& a) {
-    a = {"yeni", "Y-1", "Yeni yem", 7};
+    a = {"yeni", "Y-1", "Yeni yem", {7, "Süt Sığırı"}};
     return true;
   };
   c->YENIDOSYAGIR();
