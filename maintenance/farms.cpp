@@ -190,14 +190,19 @@ FarmCodeFault check_new_farm_code(std::string_view raw, Notice* failure) {
 
 namespace {
 
-// A new farm in the making: its folder OPERATIONS/<code> with its Data folder,
-// and its backup folder in the backup root, each made when missing and checked
-// (a link in its place, or another user's folder, is refused); then, in one
-// change of those and the data root, its feed-code table, the copies of the
-// base farm's reference tables, and last its record in the farm table. What
-// an attempt that failed wrote, and the folders it made, go again; a folder
-// that was there already (left by an attempt killed before its record) is
-// taken over.
+// A new farm in the making, as one change (common/folder_change.h) that holds
+// the data root, OPERATIONS and the backup root from its first look to its
+// last removal: the code is checked to be free (no farm of it in the farm
+// table) inside the change, then its folder OPERATIONS/<code> with its Data
+// folder and its backup folder <backup root>/<code> are made, each held as
+// soon as it is made (a link in a folder's place, or another user's folder,
+// is refused), then its feed-code table, the copies of the base farm's
+// reference tables, and last its record in the farm table. A folder that was
+// there already (left by an attempt killed before its record) is held from the
+// start, settled and taken over. A failure at any step, the making of the
+// folders included, removes what the attempt wrote and every folder it made,
+// before the change lets go: no other program's attempt sees them half-made,
+// and none removes what another fills.
 class NewFarm {
 public:
   NewFarm(const FarmDetails& details, std::string code, std::function<void(const std::string&)> status)
@@ -205,28 +210,34 @@ public:
 
   // Makes the farm; false with box() saying why.
   bool make() {
+    const FolderSet& f = folder_set();
+    const fs::path ops = f.DATAROOT / "OPERATIONS", farm = ops / code_, kroot = kdata_dir(), backup = kroot / code_;
+    // The base farm's tables are copied in one version, and nothing is told
+    // while the folders are held (settled() is told after them).
+    FolderChange change(settled_told());
     std::string why;
-    if (!make_folders(&why)) return refused(why);
-    bool made = false;
-    {
-      // The base farm's tables are copied in one version, and nothing is
-      // told while the folders are held (settled() is told after them).
-      FolderChange change([this](const Notice& n) { settled_.push_back(n); });
-      const FolderSet& f = folder_set();
-      if (!change.begin({{f.DATAROOT}, {farm_.dir.path()}, {backup_.dir.path()}}, &why)) {
-        refused(why);
-      } else {
-        farm_.before = farm_.dir.names();
-        backup_.before = backup_.dir.names();
-        made = fill();
-        if (!made && !theirs_) {
-          for (const Folder* m : {&farm_, &backup_})
-            for (const std::string& name : m->dir.names())
-              if (std::find(m->before.begin(), m->before.end(), name) == m->before.end()) m->dir.remove_file(name);
-        }
-      }
+    if (!change.begin({{f.DATAROOT}, {ops}, {farm}, {kroot}, {backup}}, &why)) {
+      // Another program holds the data root and this farm's folders: it is
+      // making this very farm.
+      if (change.busy() && written_elsewhere(f.DATAROOT) && (written_elsewhere(farm) || written_elsewhere(backup)))
+        return refused("\"" + code_ + "\" işletmesini şu anda başka bir program oluşturuyor; biraz sonra tekrar "
+                       "deneyiniz.");
+      return refused(why);
     }
-    if (!made && !theirs_) remove_made_folders();
+    Notice failure;
+    if (!IDSERVEROPEN(&failure)) return refused(failure.text);
+    const bool taken = code_in_table(*servers().FARMSERVER, code_);
+    table_ = servers().FARMSERVER->path();
+    servers().FARMSERVER.reset();
+    if (taken) {
+      box_ = {"Uyarı...", "Girilen işletme kodu mevcut!", MsgIcon::Information};
+      return false;
+    }
+    const bool made = make_folders(&why) ? fill() : refused(why);
+    if (!made) remove_what_was_made();
+    // The holds of the folders made go before the change does.
+    farm_held_.reset();
+    roots_held_.reset();
     return made;
   }
 
@@ -239,48 +250,87 @@ private:
     CheckedFolder dir;
     std::string name;
     bool made = false;
-    std::vector<std::string> before;  // its names when the change began
+    std::vector<std::string> before;  // its names once the folders were made
   };
 
+  NoticeFn settled_told() {
+    return [this](const Notice& n) { settled_.push_back(n); };
+  }
+
+  // Each folder made within the change of its parent, and held (a change of
+  // its own, within this one) before anything is made in it.
   bool make_folders(std::string* why) {
-    return root_.dir.open(folder_set().DATAROOT, why) && open(ops_, root_, "OPERATIONS", why) &&
-           open(farm_, ops_, code_, why) && open(data_, farm_, "Data", why) && open_root(kroot_, kdata_dir(), why) &&
-           open(backup_, kroot_, code_, why);
+    if (!root_.dir.open(folder_set().DATAROOT, why) || !open(ops_, root_, "OPERATIONS", why) ||
+        !open_root(kroot_, kdata_dir(), why) || !hold(roots_held_, {&ops_, &kroot_}, why) ||
+        !open(farm_, ops_, code_, why) || !open(backup_, kroot_, code_, why) ||
+        !hold(farm_held_, {&farm_, &backup_}, why) || !open(data_, farm_, "Data", why))
+      return false;
+    farm_.before = farm_.dir.names();
+    backup_.before = backup_.dir.names();
+    return true;
+  }
+  // Making a folder is a write into the folder that holds it: the file
+  // layer's seams hear it so (a full disk, a test's fault).
+  static bool made_now(const fs::path& folder, std::string* why) {
+    if (const int e = io_step(io_testing::Step::Write, folder)) {
+      if (why) *why = folder.string() + ": " + os_error_text(e);
+      return false;
+    }
+    return true;
   }
   static bool open(Folder& m, const Folder& parent, const std::string& name, std::string* why) {
     m.name = name;
     std::error_code ec;
-    m.made = !fs::exists(fs::symlink_status(parent.dir.path() / name, ec));
+    if (!fs::exists(fs::symlink_status(parent.dir.path() / name, ec))) {
+      if (!made_now(parent.dir.path() / name, why)) return false;
+      m.made = true;
+    }
     return m.dir.open_inside(parent.dir, name, why, true);
   }
   static bool open_root(Folder& m, const fs::path& folder, std::string* why) {
     std::error_code ec;
-    m.made = !fs::exists(fs::symlink_status(folder, ec));
+    if (!fs::exists(fs::symlink_status(folder, ec))) {
+      if (!made_now(folder, why)) return false;
+      m.made = true;
+    }
     return m.dir.open(folder, why, true);
   }
-  // Innermost first; a folder that holds anything stays.
-  void remove_made_folders() {
-    for (auto [parent, m] : {std::pair{&farm_, &data_}, {&ops_, &farm_}, {&root_, &ops_}, {&kroot_, &backup_}})
-      if (m->made && parent->dir.is_open()) ::unlinkat(parent->dir.fd(), m->name.c_str(), AT_REMOVEDIR);
+  // Holds, in `held`, those of `folders` that this attempt made.
+  bool hold(std::unique_ptr<FolderChange>& held, std::initializer_list<const Folder*> folders, std::string* why) {
+    std::vector<FolderChange::Folder> made;
+    for (const Folder* m : folders)
+      if (m->made) made.push_back({m->dir.path()});
+    if (made.empty()) return true;
+    held = std::make_unique<FolderChange>(settled_told());
+    return held->begin(std::move(made), why);
+  }
+  // What a failed attempt made goes, innermost first, before the change lets
+  // go: the files it wrote into the farm's folders, then each folder it made
+  // (once the hold whose lock file is in it is let go); a folder that holds
+  // anything else stays.
+  void remove_what_was_made() {
+    for (const Folder* m : {&farm_, &backup_})
+      if (m->dir.is_open())
+        for (const std::string& name : m->dir.names())
+          if (std::find(m->before.begin(), m->before.end(), name) == m->before.end()) m->dir.remove_file(name);
+    const auto remove = [](const Folder& parent, const Folder& m) {
+      if (m.made && parent.dir.is_open()) ::unlinkat(parent.dir.fd(), m.name.c_str(), AT_REMOVEDIR);
+    };
+    remove(farm_, data_);
+    farm_held_.reset();
+    remove(ops_, farm_);
+    remove(kroot_, backup_);
+    roots_held_.reset();
+    remove(root_, ops_);
     std::error_code ec;
     if (kroot_.made) fs::remove(kroot_.dir.path(), ec);
   }
 
-  // Within the change: the files and the record.
+  // Within the change, the folders made: the files and the record.
   bool fill() {
     const FolderSet& f = folder_set();
     Notice failure;
-    if (!IDSERVEROPEN(&failure)) return refused(failure.text);
-    // Another program may have made a farm of this code meanwhile: the
-    // folders are its own then.
-    theirs_ = code_in_table(*servers().FARMSERVER, code_);
-    const fs::path table = servers().FARMSERVER->path();
-    servers().FARMSERVER.reset();
-    if (theirs_) {
-      box_ = {"Uyarı...", "Girilen işletme kodu mevcut!", MsgIcon::Information};
-      return false;
-    }
-    const NoticeFn settled = [this](const Notice& n) { settled_.push_back(n); };
+    const NoticeFn settled = settled_told();
     if (!CREAISLFKODDBF(farm_.dir.path() / (code_ + ".DBF"), &failure, settled)) return refused(failure.text);
 
     // The farm's own copies, then those of its backup folder, each put in
@@ -317,7 +367,7 @@ private:
     // full or broken disk leaves the table as it was, never a blank or
     // half-written record.
     TableStatus st;
-    const bool recorded = replace_table_file(table, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
+    const bool recorded = replace_table_file(table_, TableStart::Copy, ISLTMLRDBFSTRUCT(), [&](DbfTable& farms) {
       if (!farms.append()) return false;
       for (std::size_t i = 0; i < details_.size(); ++i)
         if (!farms.put_text(farm_fields()[i], i == 0 ? code_ : trim_right(details_[i]))) return false;
@@ -350,7 +400,10 @@ private:
   std::string code_;
   std::function<void(const std::string&)> status_;
   Folder root_, ops_, farm_, data_, kroot_, backup_;
-  bool theirs_ = false;  // the code is another farm's
+  // The holds of the folders this attempt made: OPERATIONS and the backup
+  // root, then the farm's folder and its backup folder.
+  std::unique_ptr<FolderChange> roots_held_, farm_held_;
+  fs::path table_;  // the farm table
   std::vector<std::string> missing_;
   std::vector<Notice> settled_;
   Notice box_;

@@ -65,21 +65,24 @@ bool well_formed_farm_code(std::string_view code);
 // The box text for a malformed code.
 extern const char* const kMalformedFarmCode;
 
-// Creates a new farm from the detail dialog's fields, whole or not at all: its
-// folders (OPERATIONS/<code> with Data, and its backup folder <backup
-// root>/<code>), its feed-code table, the copies of the base farm's reference
+// Creates a new farm from the detail dialog's fields, whole or not at all, in
+// one change (common/folder_change.h) of the data root, OPERATIONS and the
+// backup root: the code checked to be free, then its folders (OPERATIONS/<code>
+// with Data, and its backup folder <backup root>/<code>, each held as soon as
+// it is made), its feed-code table, the copies of the base farm's reference
 // tables into its folder and into its backup folder, and last its record in
-// the farm table, all in one change (common/folder_change.h) of the data
-// root, the farm's folder and its backup folder; then opens it (the matrix
-// ciphered). The base farm's tables are read in one version, a table another
-// program holds for a moment is waited for, and a kill anywhere leaves a
-// whole farm or none: a farm is listed only once its record is written, and a
-// folder a killed attempt left without a record is taken over by the next.
-// Any failure (a folder refused, a lock not had in time, a table that cannot
-// be copied, the record) removes what the attempt made. `status` shows the
-// copy lines in the shell's status bar; `tell` gets, once every folder is let
-// go, what the change's settlings finished and then one box: the farm made
-// with its copies, or why it was not. False when no farm was made.
+// the farm table; then opens it (the matrix ciphered). The base farm's tables
+// are read in one version, a table another program holds for a moment is
+// waited for, and a kill anywhere leaves a whole farm or none: a farm is
+// listed only once its record is written, and a folder a killed attempt left
+// without a record is taken over by the next. Any failure (a folder refused or
+// not made, a lock not had in time, a table that cannot be made or copied, the
+// record) removes what the attempt wrote and the folders it made before the
+// change ends, and names its cause; another program making the same code is
+// told as such. `status` shows the copy lines in the shell's status bar; `tell`
+// gets, once every folder is let go, what the change's settlings finished and
+// then one box: the farm made with its copies, or why it was not. False when
+// no farm was made.
 bool YENIISLETME(const FarmDetails& details, const NoticeFn& tell,
                  const std::function<void(const std::string&)>& status);
 

@@ -48,8 +48,9 @@ bool begin_feed_code_change(FolderChange& change, const std::filesystem::path& f
 bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure) {
   FolderChange change;
   if (!begin_feed_code_change(change, path.parent_path(), failure)) return false;
-  if (!DbfTable::create(path, feed_code_structure()))
-    return fail(failure, "Karma yem kodu veritabanı oluşturma başarısız...");
+  TableStatus status;
+  if (!DbfTable::create(path, feed_code_structure(), &status))
+    return fail(failure, "Karma yem kodu veritabanı oluşturma başarısız...\r\n\r\n" + status.text());
   return true;
 }
 
@@ -58,10 +59,11 @@ bool index_feed_codes(const std::filesystem::path& table, const std::filesystem:
   FolderChange change;
   if (!begin_feed_code_change(change, table.parent_path(), failure)) return false;
   DBSERVERR t(find_existing_path(table), false, false);
-  if (t.status() || !t.is_open()) return fail(failure, open_failed);
+  if (t.status() || !t.is_open()) return fail(failure, open_failed + "\r\n\r\n" + t.why_not_opened());
   if (!t.create_order(index, "FEED_KOD", true)) {
+    const std::string why = t.status() ? t.status()->text() : std::string();
     t.close();
-    return fail(failure, index_failed);
+    return fail(failure, index_failed + (why.empty() ? std::string() : "\r\n\r\n" + why));
   }
   t.commit();
   t.close();

@@ -46,11 +46,13 @@ bool begin_feed_code_change(FolderChange& change, const std::filesystem::path& f
 // finished goes to `told` once the folder is let go.
 bool KONTFKODDF(Notice* failure, const NoticeFn& told = {});
 
-// Creates an empty feed-code table at `path`.
+// Creates an empty feed-code table at `path`. False with the box that says
+// why (the table layer's reason: a full disk named as such) in *failure.
 bool DOCREATEFKODDBF(const std::filesystem::path& path, Notice* failure);
 
 // Creates the unique FEED_KOD index `index` of the feed-code table `table`; a
-// failure gives `open_failed` or `index_failed` (each program words its own).
+// failure gives `open_failed` or `index_failed` (each program words its own),
+// each followed by the table layer's reason.
 bool index_feed_codes(const std::filesystem::path& table, const std::filesystem::path& index,
                       const std::string& open_failed, const std::string& index_failed, Notice* failure);
 

@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 
 #include "common/file_functions.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
 #include "platform/atomic_file.h"
 #include "platform/cp1254.h"
+#include "platform/file_io.h"
+#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "platform/table/table_wait.h"
@@ -127,12 +131,87 @@ void keep_private(const std::filesystem::path& file) {
 std::string default_user() { return normalise_credential(read_setting(kDefaultUserSetting, kDefaultUserName)); }
 std::string default_password() { return read_setting(kDefaultPasswordSetting, kDefaultUserPassword); }
 
-// Appends the default user to an open table; false when the user gave up.
-bool append_default_user(DBSERVERR& t) {
-  if (!t.APPEND()) return false;
-  const std::string hash = hash_password(default_password());
-  return !hash.empty() && t.put_text("KULL_ID", cut_chars(default_user(), kUserFieldWidth)) &&
+// Appends the default user, whose password's stored form is `hash`, to an open table.
+bool append_default_user(DBSERVERR& t, const std::string& hash) {
+  return !hash.empty() && t.APPEND() && t.put_text("KULL_ID", cut_chars(default_user(), kUserFieldWidth)) &&
          t.put_text("PASSWORD", hash) && t.commit();
+}
+
+// What stands in the program folder of the user table now.
+struct UserTableLook {
+  bool table = false;     // something stands at the table's name
+  bool user = false;      // the table holds a user with a name
+  bool index = false;     // something stands at the index's name
+  bool kept_private = true;  // both files are readable by their owner only
+  bool whole() const { return table && user && index && kept_private; }
+};
+
+bool is_private(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) == 0;
+}
+
+// Looks at the table as it stands, reading only. False with the box in
+// *failure when something stands at its name that does not open as a table.
+bool look_at_user_table(const std::filesystem::path& folder, UserTableLook* look, Notice* failure) {
+  *look = {};
+  // Made only where nothing at all is: whatever stands there (a FIFO, a
+  // device, a link that leads nowhere) is refused by the open below, never
+  // replaced by a table holding the default user.
+  look->table = name_taken(folder / kUserTable);
+  if (!look->table) return true;
+  const std::filesystem::path table = find_existing_path(folder / kUserTable);
+  look->index = name_taken(folder / kUserIndex);
+  // Tables of older versions were readable by everyone.
+  look->kept_private = is_private(table) && (!look->index || is_private(find_existing_path(folder / kUserIndex)));
+  DbfTable t;
+  HeldElsewhere held = HeldElsewhere::No;
+  if (!open_table_waiting(t, table, OpenOptions{true, true}, &held))
+    return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, why_table_not_opened(t, table, held));
+  t.set_deleted_hidden(true);
+  for (t.go_top(); !t.eof() && !look->user; t.skip()) look->user = !trim(t.get_text("KULL_ID")).empty();
+  return true;
+}
+
+// Makes the table and its index with the default user (its password's stored
+// form `hash`), within a change of the folder.
+bool create_user_table(const std::string& hash, Notice* failure) {
+  const std::filesystem::path folder = folder_set().PROGFOLDER;
+  const std::filesystem::path table = folder / kUserTable;
+  const std::filesystem::path index = folder / kUserIndex;
+  // Password hashes: both files readable by their owner only, from the start.
+  AtomicFileWriter table_file, index_file;
+  std::string head;
+  TableStatus head_status;
+  if (!DbfTable::new_table_bytes(user_table_structure(), &head, &head_status))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, head_status.text());
+  if (!table_file.open(table, FileAccess::OwnerOnly) || !table_file.write(head))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
+  if (!index_file.open(index, FileAccess::OwnerOnly))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
+  {
+    DBSERVERR t;
+    std::string error;
+    if (!open_table_server(t, table_file.temp_path(), &error)) {
+      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, error);
+    }
+    t.set_label("KULLANICIID");
+    if (!t.create_order(index_file.temp_path(), "KULL_ID", true, "KULLIDX")) {
+      error = status_text(t.status());
+      t.close();
+      return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...", index, error);
+    }
+    const bool ok = append_default_user(t, hash);
+    if (!ok) error = hash.empty() ? "parola özeti hesaplanamadı" : status_text(t.status());
+    t.close();
+    if (!ok) return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...", table, error);
+  }
+  // The index first: a table on disk always has its index beside it.
+  if (!index_file.commit())
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
+  if (!table_file.commit())
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
+  return true;
 }
 
 } // namespace
@@ -182,66 +261,42 @@ PasswordCheck check_password(std::string_view stored, std::string_view typed) {
 }
 
 bool CREAPWDBF(Notice* failure) {
-  const std::filesystem::path folder = folder_set().PROGFOLDER;
-  const std::filesystem::path table = folder / kUserTable;
-  const std::filesystem::path index = folder / kUserIndex;
-  // Password hashes: both files readable by their owner only, from the start.
-  AtomicFileWriter table_file, index_file;
-  std::string head;
-  TableStatus head_status;
-  if (!DbfTable::new_table_bytes(user_table_structure(), &head, &head_status))
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, head_status.text());
-  if (!table_file.open(table, FileAccess::OwnerOnly) || !table_file.write(head))
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
-  if (!index_file.open(index, FileAccess::OwnerOnly))
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
-  bool ok;
-  {
-    DBSERVERR t;
-    std::string error;
-    if (!open_table_server(t, table_file.temp_path(), &error)) {
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, error);
-    }
-    t.set_label("KULLANICIID");
-    if (!t.create_order(index_file.temp_path(), "KULL_ID", true, "KULLIDX")) {
-      error = status_text(t.status());
-      t.close();
-      return user_table_failure(failure, "Koruma dosyası indeksleme başarısız...", index, error);
-    }
-    ok = append_default_user(t);
-    if (!ok) error = status_text(t.status());
-    t.close();
-    if (!ok) return user_table_failure(failure, "Koruma dosyasına kayıt ekleme başarısız...", table, error);
-  }
-  // The index first: a table on disk always has its index beside it.
-  if (!index_file.commit())
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", index, index_file.error());
-  if (!table_file.commit())
-    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", table, table_file.error());
-  return true;
+  // The slow hash is made before the folder is held.
+  const std::string hash = hash_password(default_password());
+  FolderChange change;
+  std::string why;
+  if (!begin_program_folder_change(change, folder_set().PROGFOLDER, &why))
+    return user_table_failure(failure, "Koruma dosyası oluşturma başarısız...", folder_set().PROGFOLDER / kUserTable,
+                              why);
+  return create_user_table(hash, failure);
 }
 
 bool KONTPWDBF(Notice* failure) {
   const std::filesystem::path folder = folder_set().PROGFOLDER;
-  // Made only where nothing at all is: whatever stands there (a FIFO, a
-  // device, a link that leads nowhere) is refused by the open below, never
-  // replaced by a table holding the default user.
-  if (!name_taken(folder / kUserTable)) return CREAPWDBF(failure);
-  const std::filesystem::path table = find_existing_path(folder / kUserTable);
-  const bool have_index = name_taken(folder / kUserIndex);
-  // Tables of older versions were readable by everyone.
-  keep_private(table);
-  if (have_index) keep_private(find_existing_path(folder / kUserIndex));
-  bool have_user = false;
-  {
-    DbfTable t;
-    HeldElsewhere held = HeldElsewhere::No;
-    if (!open_table_waiting(t, table, OpenOptions{true, true}, &held))
-      return user_table_failure(failure, "Koruma dosyası açma başarısız...", table, why_table_not_opened(t, table, held));
-    t.set_deleted_hidden(true);
-    for (t.go_top(); !t.eof() && !have_user; t.skip()) have_user = !trim(t.get_text("KULL_ID")).empty();
+  UserTableLook look;
+  if (!look_at_user_table(folder, &look, failure)) return false;
+  // Most starts find the table whole and change nothing: no lock is taken.
+  if (look.whole()) return true;
+  const auto needs_hash = [](const UserTableLook& l) { return !l.table || !l.user; };
+  std::string hash = needs_hash(look) ? hash_password(default_password()) : std::string();
+
+  // Mended as a change of the program folder, looked at again once it is held:
+  // another program may have mended it meanwhile.
+  FolderChange change;
+  std::string why;
+  if (!begin_program_folder_change(change, folder_set().PROGFOLDER, &why)) {
+    const char* text = !look.table  ? "Koruma dosyası oluşturma başarısız..."
+                       : !look.user ? "Koruma dosyasına kayıt ekleme başarısız..."
+                                    : "Koruma dosyası indeksleme başarısız...";
+    return user_table_failure(failure, text, folder / kUserTable, why);
   }
-  if (have_user && have_index) return true;
+  if (!look_at_user_table(folder, &look, failure)) return false;
+  if (needs_hash(look) && hash.empty()) hash = hash_password(default_password());
+  if (!look.table) return create_user_table(hash, failure);
+  const std::filesystem::path table = find_existing_path(folder / kUserTable);
+  keep_private(table);
+  if (look.index) keep_private(find_existing_path(folder / kUserIndex));
+  if (look.user && look.index) return true;
 
   DBSERVERR t;
   std::string error;
@@ -253,11 +308,11 @@ bool KONTPWDBF(Notice* failure) {
     t.close();
     return user_table_failure(failure, text, file, error);
   };
-  if (have_index && !t.set_index(find_existing_path(folder / kUserIndex)))
+  if (look.index && !t.set_index(find_existing_path(folder / kUserIndex)))
     return failed_with_status("Koruma dosyası indeksleme başarısız...", folder / kUserIndex);
-  if (!have_user && !append_default_user(t))
+  if (!look.user && !append_default_user(t, hash))
     return failed_with_status("Koruma dosyasına kayıt ekleme başarısız...", table);
-  if (!have_index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX"))
+  if (!look.index && !t.create_order(folder / kUserIndex, "KULL_ID", false, "KULLIDX"))
     return failed_with_status("Koruma dosyası indeksleme başarısız...", folder / kUserIndex);
   t.commit();
   t.close();
@@ -266,8 +321,8 @@ bool KONTPWDBF(Notice* failure) {
 
 KSERVER::KSERVER() : KSERVER(folder_set().PROGFOLDER) {}
 
-KSERVER::KSERVER(const std::filesystem::path& folder)
-    : DBSERVERR(find_existing_path(folder / kUserTable), true, false) {
+KSERVER::KSERVER(const std::filesystem::path& folder, bool read_only)
+    : DBSERVERR(find_existing_path(folder / kUserTable), true, read_only) {
   set_label("KSERVER");
   if (status() || !is_open()) return;
   const std::filesystem::path index = find_existing_path(folder / kUserIndex);
@@ -316,15 +371,61 @@ bool KSERVER::verify_checked_password(std::string_view typed, std::string_view s
       return true;
     case PasswordCheck::RightButPlain:
     case PasswordCheck::RightButWeaker:
-      if (set_password(typed)) commit();
+      // A change of its own; the record is read again as it stands then.
+      if (rehash_password(KULL_ID(), PASSWORD(), typed)) go_to(recno());
       return true;
   }
   return false;
 }
 
-bool KSERVER::set_password(std::string_view password) {
-  const std::string hash = hash_password(password);
-  return !hash.empty() && put_text("PASSWORD", hash);
+bool KSERVER::set_password(std::string_view password) { return store_password_hash(hash_password(password)); }
+
+bool KSERVER::store_password_hash(std::string_view hash) { return !hash.empty() && put_text("PASSWORD", hash); }
+
+// ---- changes ----------------------------------------------------------------
+
+bool begin_program_folder_change(FolderChange& change, const std::filesystem::path& folder, std::string* why) {
+  // Where this user can write nothing, no program of this user's changes the
+  // table, and none needs the lock.
+  if (unwritable_folder(folder) != 0) return true;
+  return change.begin(folder, why);
+}
+
+bool change_user_table(const std::function<bool(KSERVER& users, Notice* failure)>& change, const std::string& failed,
+                       Notice* failure) {
+  const std::filesystem::path& folder = folder_set().PROGFOLDER;
+  const auto refused = [&](const std::string& why) {
+    return user_table_failure(failure, failed + "\r\n\r\n" + why);
+  };
+  if (const int err = unwritable_folder(folder); err != 0 && err != ENOENT)
+    return refused(folder.string() + ": program klasörüne bu kullanıcı yazamıyor (" + os_error_text(err) +
+                   "). Kullanıcı eklemek ya da parola değiştirmek için programı, bu klasöre yazabilen bir "
+                   "kullanıcıyla çalıştırınız.");
+  FolderChange held;
+  std::string why;
+  if (!begin_program_folder_change(held, folder, &why)) return refused(why);
+  KSERVER users(folder);
+  if (users.status() || !users.is_open())
+    return user_table_failure(failure, failed, find_existing_path(folder / kUserTable), users.why_not_opened());
+  Notice said;
+  const bool done = change(users, &said);
+  users.close();
+  if (!done && failure) *failure = said;
+  return done;
+}
+
+bool rehash_password(std::string_view name, std::string_view stored, std::string_view typed) {
+  // Hashed before the folder is held; a folder no one may write here is left
+  // as it is.
+  if (unwritable_folder(folder_set().PROGFOLDER) != 0) return false;
+  const std::string hash = hash_password(typed);
+  if (hash.empty()) return false;
+  return change_user_table(
+      [&](KSERVER& users, Notice*) {
+        if (!users.find_user(name) || users.PASSWORD() != stored) return false;
+        return users.store_password_hash(hash) && users.commit();
+      },
+      {}, nullptr);
 }
 
 } // namespace zeva

@@ -86,7 +86,8 @@ int lay_sample_formulas(const std::vector<StarterSample>& samples, const std::fi
 
 // The user guides of both programs (help/ZEVA_Tuvo12.html, help/ZEVA_Zov12.html
 // of the data folder) and their pictures (help/yardim), copied into the program
-// folder, where the help commands look for them. True when there is none to copy.
+// folder, where the help commands look for them, as a change of that folder.
+// True when there is none to copy.
 bool install_help_files(const std::filesystem::path& data_source, const std::filesystem::path& program_folder,
                         std::ostream& log);
 

@@ -2,6 +2,7 @@
 
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "shared_tables/user_table.h"
 #include "platform/atomic_file.h"
@@ -46,6 +47,12 @@ bool install_help_files(const fs::path& data_source, const fs::path& program_fol
   std::error_code ec;
   const fs::path help = data_source / "help";
   if (!fs::is_directory(help, ec)) return true;
+  FolderChange change;
+  std::string why;
+  if (!begin_program_folder_change(change, program_folder, &why)) {
+    log << why << "\n";
+    return false;
+  }
   if (!copy_folder(help, program_folder, log)) return false;
   // The guides' pictures, when the guides have any.
   if (!fs::is_directory(help / "yardim", ec)) return true;
@@ -65,9 +72,18 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     return 1;
   }
 
-  const fs::path fonts = options.data_source / "PDF_Data";
-  if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
-  if (!install_help_files(options.data_source, prog, log)) return 1;
+  {
+    // The program's own files, copied as a change of the program folder.
+    FolderChange change;
+    std::string why;
+    if (!begin_program_folder_change(change, prog, &why)) {
+      log << why << "\n";
+      return 1;
+    }
+    const fs::path fonts = options.data_source / "PDF_Data";
+    if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
+    if (!install_help_files(options.data_source, prog, log)) return 1;
+  }
 
   std::string error;
   if (!write_setting("QENpath", prog.string(), &error)) {

@@ -1,13 +1,17 @@
 #include "startup/logon.h"
 
+#include "common/folder_set.h"
 #include "common/turkish_text.h"
+#include "shared_tables/table_rewrite.h"
 
 namespace zeva::startup {
 
 namespace {
 
+// The dialogs only look at the table: what they change goes through
+// change_user_table (a password's re-hash, through the server's checks).
 std::unique_ptr<KSERVER> open_users() {
-  auto server = std::make_unique<KSERVER>();
+  auto server = std::make_unique<KSERVER>(folder_set().PROGFOLDER, true);
   if (!server->is_open()) return nullptr;
   return server;
 }
@@ -119,38 +123,80 @@ std::optional<std::string> PasswordChange::current_stored_password() {
   return server_->PASSWORD();
 }
 
+namespace {
+
+// Whether `name` (normalised) is another user's than `own` (normalised; empty
+// when adding), as `users` stand now.
+bool name_taken_by_another(KSERVER& users, const std::string& name, const std::string& own) {
+  return !name.empty() && name != own && users.find_user(name);
+}
+
+bool duplicate_user(Notice* failure) {
+  return failed(failure, {"Uyarı...", "Aynı isimde bir kullanıcı var!", MsgIcon::Information});
+}
+
+} // namespace
+
 PasswordChange::Fault PasswordChange::PBTAMAM(Notice* failure, std::string_view current,
                                               std::string_view new_password, std::string_view retyped,
                                               std::string_view new_user) {
+  // Checked first against the table as the dialog read it, so that the dialog
+  // can point at the field; then again inside the change, against the table as
+  // it stands while no other program can change it.
   if (!reposition()) return Fault::NoCurrentUser;
-  if (check_password(server_->PASSWORD(), current) == PasswordCheck::Wrong) return Fault::CurrentPassword;
+  const std::string checked = server_->PASSWORD();
+  if (check_password(checked, current) == PasswordCheck::Wrong) return Fault::CurrentPassword;
   if (blank(new_password)) return Fault::NewPassword;
   if (normalise_credential(new_password) != normalise_credential(retyped)) return Fault::NewPassword;
 
   const std::string name = normalise_credential(new_user);
   const std::string current_name = normalise_credential(server_->KULL_ID());
+  const std::string own = add_mode_ ? std::string() : current_name;
   if (add_mode_ && name.empty()) return Fault::UserName;
   // A name that another user already carries would make one of them unreachable.
-  if (!name.empty() && name != (add_mode_ ? std::string() : current_name) && server_->find_user(name)) {
-    failed(failure, {"Uyarı...", "Aynı isimde bir kullanıcı var!", MsgIcon::Information});
+  if (name_taken_by_another(*server_, name, own)) {
+    duplicate_user(failure);
     return Fault::DuplicateUser;
-  }
-  if (add_mode_) {
-    if (!server_->APPEND()) {
-      refused(failure, "Koruma dosyasına kayıt ekleme başarısız...");
-      return Fault::WriteFailed;
-    }
-  } else if (!reposition()) {
-    return Fault::NoCurrentUser;
   }
   // An empty name in change mode keeps the user's name: a nameless user could
   // never log on again.
   const std::string stored_name = name.empty() ? current_name : name;
-  const bool ok = server_->KULL_ID(stored_name) && server_->set_password(new_password) && server_->commit();
-  if (!ok) {
-    refused(failure, "Koruma dosyasına kayıt yazma başarısız...");
+  // The slow hash is made before the program folder is held.
+  const std::string hash = hash_password(new_password);
+  const std::string write_failed =
+      add_mode_ ? "Koruma dosyasına kayıt ekleme başarısız..." : "Koruma dosyasına kayıt yazma başarısız...";
+  if (hash.empty()) {
+    failed(failure, error_notice(write_failed + "\r\n\r\nParolanın özeti hesaplanamadı."));
     return Fault::WriteFailed;
   }
+  Fault fault = Fault::WriteFailed;
+  const bool written = change_user_table(
+      [&](KSERVER& users, Notice* said) {
+        if (!users.find_user(current_name)) {
+          fault = Fault::NoCurrentUser;
+          return failed(said, error_notice("\"" + current_name + "\" kullanıcısının kaydı bu arada başka bir "
+                                           "programda değiştirildi: kullanıcı eklenemez, parola değiştirilemez! "
+                                           "Programdan çıkıp yeniden oturum açınız."));
+        }
+        if (users.PASSWORD() != checked && check_password(users.PASSWORD(), current) == PasswordCheck::Wrong) {
+          fault = Fault::CurrentPassword;
+          return failed(said, error_notice("Parola bu arada başka bir programda değiştirildi; mevcut parolayı "
+                                           "yeniden giriniz."));
+        }
+        if (name_taken_by_another(users, name, own)) {
+          fault = Fault::DuplicateUser;
+          return duplicate_user(said);
+        }
+        // Onto the record to write: a new one, or the user's own again (the
+        // look for the name moved off it).
+        if (add_mode_ ? !users.APPEND() : !users.find_user(current_name))
+          return failed(said, error_notice(write_failed + "\r\n\r\n" + server_error(users)));
+        if (!users.KULL_ID(stored_name) || !users.store_password_hash(hash) || !users.commit())
+          return failed(said, error_notice(write_failed + "\r\n\r\n" + server_error(users)));
+        return true;
+      },
+      write_failed, failure);
+  if (!written) return fault;
   if (!add_mode_) current_user_ = stored_name;
   close();
   return Fault::None;

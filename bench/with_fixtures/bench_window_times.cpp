@@ -190,11 +190,9 @@ TEST(PadlockTimes, ACheckAndTheSlowestKey) {
   ASSERT_TRUE(startup::read_folders(nullptr));
   ASSERT_TRUE(startup::APP_INITIALIZE(zeva::notices_in(nullptr)));
   unsetenv(kQuickHashVariable);  // the programs' own hash
-  {
-    KSERVER users;
-    ASSERT_TRUE(users.find_user("KOVR"));
-    ASSERT_TRUE(users.set_password("MV57"));
-  }
+  ASSERT_TRUE(change_user_table(
+      [](KSERVER& users, Notice*) { return users.find_user("KOVR") && users.set_password("MV57") && users.commit(); },
+      "", nullptr));
   KSERVER users;
   ASSERT_TRUE(users.find_user("KOVR"));
   QElapsedTimer check;

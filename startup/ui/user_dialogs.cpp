@@ -386,7 +386,8 @@ void NEWPASSWORDDIALOG::PBTAMAM() {
       end_dialog(1);
       return;
     case F::NoCurrentUser:
-      ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
+      // Unless the refusal said why (the user's record changed in another program).
+      if (refusal.empty()) ERRMESS(this, "Oturum açmış bir kullanıcı yok: kullanıcı eklenemez, parola değiştirilemez!");
       change_->close();
       end_dialog(0);
       return;

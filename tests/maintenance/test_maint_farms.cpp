@@ -460,6 +460,129 @@ TEST_F(MaintTest, FarmFoldersThatAreLinksAreRefused) {
   EXPECT_EQ(folder_set().FARMCODE, "Temel");
 }
 
+// A new farm makes none of its folders before its change holds the data root:
+// while it waits for another program's change there, nothing of it stands
+// where another attempt could take it over or remove it.
+TEST_F(MaintTest, ANewFarmMakesItsFoldersOnlyInsideItsChange) {
+  install_and_open_base_farm();
+  const fs::path farm = data_root() / "OPERATIONS" / "Kuzey", backup = kdata_dir() / "Kuzey";
+  std::vector<std::string> there_while_waiting;
+  {
+    zeva::test::HeldFolder other(data_root());
+    set_save_wait_notice([&](bool waiting) {
+      if (!waiting) return;
+      for (const fs::path& folder : {farm, backup})
+        if (fs::exists(folder)) there_while_waiting.push_back(folder.string());
+      other.let_go();
+    });
+    EXPECT_TRUE(maint::YENIISLETME(details("Kuzey"), tell(), {})) << testing::PrintToString(told);
+    set_save_wait_notice(nullptr);
+  }
+  EXPECT_EQ(there_while_waiting, std::vector<std::string>{});
+  expect_whole_farm(data_root(), "Kuzey");
+}
+
+// Two programs making one farm at once: the one whose change comes second is
+// refused with the true reason, while the other still makes it (another
+// program makes it now) and once it is made (the code is taken); the other's
+// folders are left to it, and its farm is made whole.
+TEST_F(MaintTest, TwoProgramsMakingOneFarmMakeItOnce) {
+  install_and_open_base_farm();
+  // The other program, stopped as it puts the farm's first copies in place.
+  zeva::test::OtherProgram other({[] { return maint::YENIISLETME(details("Kuzey"), {}, {}); }, "intent"});
+  ASSERT_TRUE(other.there());
+  ASSERT_TRUE(other.begin());
+  const std::string not_made = "\r\n\r\n\"Kuzey\" işletmesi oluşturulmadı.";
+  {
+    const zeva::test::ShortWaits waits(100);
+    EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
+  }
+  EXPECT_EQ(told, std::vector<std::string>{
+                      "\"Kuzey\" işletmesini şu anda başka bir program oluşturuyor; biraz sonra tekrar deneyiniz." +
+                      not_made});
+  EXPECT_TRUE(fs::is_directory(data_root() / "OPERATIONS" / "Kuzey" / "Data")) << "the other program's folders went";
+  EXPECT_TRUE(fs::is_directory(kdata_dir() / "Kuzey")) << "the other program's backup folder went";
+
+  clear_told();
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting) other.go();
+  });
+  EXPECT_FALSE(maint::YENIISLETME(details("KUZEY"), tell(), {}));
+  set_save_wait_notice(nullptr);
+  EXPECT_EQ(told, std::vector<std::string>{"Girilen işletme kodu mevcut!"});
+  EXPECT_TRUE(other.let_go()) << "the other program's farm was not made";
+  expect_whole_farm(data_root(), "Kuzey");
+  EXPECT_EQ(column(data_root() / kFarmTable, "OPERCODE"), (std::vector<std::string>{"Temel", "Kuzey"}));
+  EXPECT_EQ(folder_set().FARMCODE, "Temel");
+}
+
+// A new farm that fails at any step, the making of its folders included,
+// leaves nothing of itself: no folder it made (OPERATIONS and the backup root
+// among them, where it made them), no file, no record; and its box names the
+// cause: a full disk at each of its writes, a read-only backup root.
+TEST_F(MaintTest, ANewFarmThatFailsAnywhereLeavesNothingAndNamesTheCause) {
+  install_and_open_base_farm();
+  const fs::path ops = data_root() / "OPERATIONS", kroot = kdata_dir(), backup = kroot / "Kuzey";
+  const std::string farms = zeva::test::read_file(data_root() / kFarmTable);
+  // As before each attempt: no farm folder yet, and no backup root (the user removed it).
+  const auto reset = [&] {
+    ASSERT_TRUE(maint::open_farm("Temel", nullptr));
+    const folder_lock_testing::OutsideWrites user;
+    std::string why;
+    ASSERT_TRUE(write_file_atomically(data_root() / kFarmTable, farms, &why)) << why;
+    fs::remove_all(ops);
+    fs::remove_all(kroot);
+  };
+  reset();
+  // Every write of a whole new farm, in order: its folders' makings among them.
+  std::vector<fs::path> writes;
+  {
+    const zeva::test::ScopedIoFault count([&](io_testing::Step step, const fs::path& file) {
+      if (step == io_testing::Step::Write) writes.push_back(file);
+      return 0;
+    });
+    ASSERT_TRUE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
+  }
+  ASSERT_GE(writes.size(), 5u);
+  EXPECT_EQ(std::vector<fs::path>(writes.begin(), writes.begin() + 5),
+            (std::vector<fs::path>{ops, kroot, ops / "Kuzey", backup, ops / "Kuzey" / "Data"}));
+  struct Case {
+    std::string what;
+    std::size_t nth;      // the write that fails, counted from 0
+    int error;
+    bool root_there;      // the backup root there before
+  };
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < writes.size(); ++i)
+    cases.push_back({"a full disk at the write of " + writes[i].string(), i, ENOSPC, false});
+  // Its backup folder is the third folder it makes there.
+  cases.push_back({"a read-only backup root", 2, EROFS, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    if (c.root_there) fs::create_directory(kroot);
+    clear_told();
+    {
+      std::size_t n = 0;
+      const zeva::test::ScopedIoFault fault([&](io_testing::Step step, const fs::path&) {
+        return step == io_testing::Step::Write && n++ == c.nth ? c.error : 0;
+      });
+      EXPECT_FALSE(maint::YENIISLETME(details("Kuzey"), tell(), {}));
+    }
+    ASSERT_FALSE(told.empty());
+    EXPECT_NE(told.back().find(os_error_text(c.error)), std::string::npos) << told.back();
+    EXPECT_FALSE(fs::exists(ops)) << "left behind";
+    EXPECT_EQ(fs::exists(kroot), c.root_there);
+    EXPECT_FALSE(fs::exists(backup)) << "left behind";
+    EXPECT_EQ(zeva::test::read_file(data_root() / kFarmTable), farms);
+    EXPECT_EQ(folder_set().FARMCODE, "Temel");
+  }
+  // Once the disk takes it, the same code is made.
+  reset();
+  EXPECT_TRUE(maint::YENIISLETME(details("Kuzey"), tell(), {})) << testing::PrintToString(told);
+  expect_whole_farm(data_root(), "Kuzey");
+}
+
 TEST_F(MaintTest, BaseFarmDetailsAreWrittenButItsCodeStays) {
   install_and_open_base_farm();
   maint::FarmDetails d = details("Başka");

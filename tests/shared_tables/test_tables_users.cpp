@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "common/folder_change.h"
 #include "shared_tables/user_table.h"
 #include "platform/settings.h"
 #include "tables_fixture.h"
@@ -88,9 +89,14 @@ TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
       {"only blank names", {{std::string(""), std::string("X")}}, false, {std::string(20, ' '), "KOVR" + pad16}},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(index());
+    {
+      // What the creation left.
+      const folder_lock_testing::OutsideWrites left;
+      std::filesystem::remove(index());
+    }
     make_table(table(), user_table_structure(), c.rows);
     if (c.index) {
+      const folder_lock_testing::OutsideWrites left;
       DbfTable t;
       ASSERT_TRUE(t.open(table()));
       ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
@@ -126,12 +132,16 @@ TEST_F(UserTable, TableAndIndexAreReadableByTheirOwnerOnly) {
   EXPECT_EQ(mode(index()), 0600u);
   {
     // Every rewrite keeps it: a new password (index rewritten), a pack.
-    KSERVER k;
-    ASSERT_TRUE(k.find_user("KOVR"));
-    ASSERT_TRUE(k.set_password("YENI1"));
-    ASSERT_TRUE(k.commit());
+    Notice failure;
+    ASSERT_TRUE(change_user_table(
+        [](KSERVER& k, Notice*) { return k.find_user("KOVR") && k.set_password("YENI1") && k.commit(); }, "",
+        &failure))
+        << failure.text;
   }
   {
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(begin_program_folder_change(change, folder_set().PROGFOLDER, &why)) << why;
     DbfTable t;
     ASSERT_TRUE(t.open(table()));
     ASSERT_TRUE(t.set_index(index()));
@@ -247,6 +257,8 @@ TEST_F(UserTable, ServerFindsWholeNamesAndRehashesPlainPasswords) {
   make_table(table(), user_table_structure(),
              {{std::string("KOVR"), std::string("MV57")}, {std::string("KOVRAN"), std::string("X")}});
   {
+    // As an earlier version left it: plain passwords.
+    const folder_lock_testing::OutsideWrites earlier;
     DbfTable t;
     ASSERT_TRUE(t.open(table()));
     ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
@@ -267,8 +279,14 @@ TEST_F(UserTable, ServerFindsWholeNamesAndRehashesPlainPasswords) {
   ASSERT_TRUE(again.find_user("KOVR"));
   EXPECT_TRUE(is_password_hash(again.PASSWORD()));
   EXPECT_TRUE(again.verify_password("MV57"));
-  ASSERT_TRUE(again.KULL_ID("çok uzun bir kullanıcı adı"));
-  EXPECT_EQ(again.KULL_ID(), "ÇOK UZUN BİR KULLANI");
+  again.close();
+  EXPECT_TRUE(change_user_table(
+      [](KSERVER& users, Notice*) {
+        EXPECT_TRUE(users.find_user("KOVR") && users.KULL_ID("çok uzun bir kullanıcı adı"));
+        EXPECT_EQ(users.KULL_ID(), "ÇOK UZUN BİR KULLANI");
+        return true;
+      },
+      "", nullptr));
 }
 
 TEST_F(UserTable, MissingTableLeavesTheServerClosedWithoutAMessage) {

@@ -408,16 +408,18 @@ public:
 
 // KOVR's password stored with the slow hash the programs use (the suite's own
 // hashes are quick).
-void store_the_programs_hash(bool commit) {
+void store_the_programs_hash() {
   const std::string quick = std::getenv(kQuickHashVariable) ? std::getenv(kQuickHashVariable) : "";
   unsetenv(kQuickHashVariable);
-  KSERVER users;
-  ASSERT_TRUE(users.find_user("KOVR"));
-  ASSERT_TRUE(users.set_password("MV57"));
-  if (commit) {
-    ASSERT_TRUE(users.commit());
-  }
-  EXPECT_EQ(std::string(users.PASSWORD()).rfind("$2", 0), 0u) << "not the slow hash";
+  Notice failure;
+  EXPECT_TRUE(change_user_table(
+      [](KSERVER& users, Notice*) {
+        EXPECT_TRUE(users.find_user("KOVR") && users.set_password("MV57") && users.commit());
+        EXPECT_EQ(std::string(users.PASSWORD()).rfind("$2", 0), 0u) << "not the slow hash";
+        return true;
+      },
+      "", &failure))
+      << failure.text;
   if (!quick.empty()) setenv(kQuickHashVariable, quick.c_str(), 1);
 }
 
@@ -425,7 +427,7 @@ void store_the_programs_hash(bool commit) {
 // hash runs on the windows' thread while keys are typed, and the padlock opens
 // once typing has paused.
 TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
-  store_the_programs_hash(false);
+  store_the_programs_hash();
   const auto type = [](QLineEdit* field, const QString& text) {
     for (QChar c : text) {
       QTest::keyClick(field, c.toLatin1());
@@ -475,7 +477,7 @@ TEST_F(ShellUiTest, ThePadlockNeverMakesTypingWait) {
 TEST_F(ShellUiTest, EnterInThePasswordFieldSignsInWithThePadlocksVerdict) {
   std::ostringstream log;
   ASSERT_EQ(shell::run_setup({home / "prog", zeva::test::source_dir() / "data"}, log), 0) << log.str();
-  store_the_programs_hash(true);
+  store_the_programs_hash();
 
   ISLETMEGIRDLG dlg(nullptr);
   dlg.show();

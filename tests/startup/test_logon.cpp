@@ -18,11 +18,13 @@ protected:
   }
   // Adds a user with a password straight into the table.
   void add_user(const char* name, const char* password) {
-    KSERVER users;
-    ASSERT_TRUE(users.APPEND());
-    ASSERT_TRUE(users.KULL_ID(name));
-    ASSERT_TRUE(users.set_password(password));
-    ASSERT_TRUE(users.commit());
+    Notice failure;
+    ASSERT_TRUE(change_user_table(
+        [&](KSERVER& users, Notice*) {
+          return users.APPEND() && users.KULL_ID(name) && users.set_password(password) && users.commit();
+        },
+        "", &failure))
+        << failure.text;
   }
 };
 
