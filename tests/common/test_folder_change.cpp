@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/folder_change.h"
+#include "common/folder_read.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
 #include "support/held_folder.h"
@@ -62,21 +63,21 @@ TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
 }
 
 // A read of files that must agree never takes them half one version and half
-// another: a folder only read that holds a change a dead program left
-// half-done is settled first (its `how`), and what was settled is there to be
-// told; one the caller settles itself under its read is left for it.
-TEST(FolderChange, AFolderReadIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
+// another: a folder read that holds a change a dead program left half-done is
+// settled first (its `how`), and what was settled is there to be told; one the
+// caller settles itself under its read is left for it.
+TEST(FolderRead, AFolderIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
   const fs::path farm = test::fresh_dir("farm"), data = test::fresh_dir("data");
   for (const bool settle : {true, false}) {
     SCOPED_TRACE(settle ? "settled before the read" : "left to the caller");
     killed_past_its_commit(farm, "ZVABMDESC.DBF");
-    FolderChange reading;
+    FolderRead reading;
     std::string why;
-    ASSERT_TRUE(reading.begin({{farm, Use::Read, tables_settling(), settle}, {data, Use::Read}}, &why)) << why;
+    ASSERT_TRUE(reading.begin({{farm, tables_settling(), settle}, {data}}, &why)) << why;
     EXPECT_FALSE(writes_folder(farm)) << "read, not written";
     EXPECT_EQ(test::read_file(farm / "ZVABMDESC.DBF"), settle ? "yeni" : "eski");
     EXPECT_EQ(has_unsettled_changes(farm), !settle);
-    const std::optional<Notice> settled = reading.take_notice();
+    const std::optional<Notice> settled = reading.settled();
     EXPECT_EQ(settled.has_value(), settle);
     if (settled) {
       EXPECT_NE(settled->text.find("ZVABMDESC.DBF"), std::string::npos) << settled->text;

@@ -1,13 +1,17 @@
-// A set's open where its data folder cannot be changed: on a disk mounted
-// read-only, where no formula opens, the folder is named with why; on a file
-// system without file locks, the open fails in the words of the log-on.
+// A set's and a formula's open where their data folder cannot be changed: on
+// a disk mounted read-only they open to be looked at, and their saves are
+// refused naming the folder; on a file system without file locks, where not
+// even a read can be guarded, the open fails in the words of the log-on.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
 
 #include "multi_fixture.h"
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
+#include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -50,19 +54,51 @@ private:
   bool mounted_ = false, read_only_ = false;
 };
 
-TEST_F(SetOpenDataFolder, OnAReadOnlyDiskTheDataFolderIsNamedWithWhy) {
+// Everything in the folder as it is: regular files byte for byte, the rest by
+// what it is.
+std::map<fs::path, std::string> contents(const fs::path& folder) {
+  std::map<fs::path, std::string> all;
+  for (const auto& e : fs::directory_iterator(folder))
+    all[e.path()] = e.is_regular_file() && !e.is_symlink() ? test::read_file(e.path()) : test::look_of(e.path());
+  return all;
+}
+
+// A set and a formula in a data folder on a disk mounted read-only open to be
+// looked at, as a set on a read-only stick does, with no box; their saves
+// (Kaydet, and the one question of Kapat) are refused naming the folder with
+// what to do, and nothing is written.
+TEST_F(SetOpenDataFolder, OnAReadOnlyDiskASetAndAFormulaOpenToBeLookedAt) {
   const ReadOnlyMount disk(data_folder());
   if (!disk.read_only()) GTEST_SKIP() << "no folder can be mounted read-only here (the test needs root)";
-  EXPECT_FALSE(mm().DOOPENFILE_MB(file.string()));
-  const std::string read_only = os_error_text(EROFS);
-  std::string lines;
-  for (const char* code : {"1", "2", "3"})
-    lines += std::string(lines.empty() ? "" : "\r\n") + "BR-" + code + "(BR" + code + ".QXD): Dosyaya erişim engellendi: BR" +
-             code + ".QXD: dosya açılamadı (" + read_only + ")";
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"Yeter sayıda formül okunmadı...\r\n\r\n" + data_folder().string() +
-                                                  " veri klasörüne yazılamıyor (" + read_only +
-                                                  "); setin formülleri açılamadı.\r\n\r\n" + lines});
-  EXPECT_FALSE(mm().loaded());
+  const auto before = contents(data_folder());
+  const std::string refused = " kaydedilemedi: " + data_folder().string() +
+                              " klasörü salt okunur bir diskte; oradaki dosyalar açılıp okunabilir, ama "
+                              "değiştirilemez. Diski yazılabilir olarak bağlayınız ya da verileri yazılabilir bir "
+                              "klasöre taşıyınız.";
+
+  ASSERT_TRUE(mm().DOOPENFILE_MB(file.string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  EXPECT_EQ(formula::mbset().members.size(), 3u);
+  change_set("8", "16.000");
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // were the formulas asked about
+  EXPECT_FALSE(mm().FILESAVE());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"Set" + refused});
+  script->clear();
+  script->answer(MsgAnswer::Yes);  // close without the changes
+  EXPECT_TRUE(mm().FILECLOSE());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{
+                             "MILL.QEN" + refused +
+                             "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?"});
+
+  script->clear();
+  ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string())) << testing::PrintToString(box_texts());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{});
+  formula::sb().mark_changed(formula::Formula::kIngredients);
+  EXPECT_FALSE(sm().KAYDET());
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD" + refused});
+  sm().CLOSEDATA();
+  EXPECT_EQ(contents(data_folder()), before);
 }
 
 TEST_F(SetOpenDataFolder, OnAFileSystemWithoutLocksItFailsInTheLogOnsWords) {

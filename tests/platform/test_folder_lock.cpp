@@ -71,6 +71,12 @@ bool other_thread_takes(const fs::path& folder, Use use) {
   return taken;
 }
 
+// A change kept out by another program's read is told as a read, never as a
+// save (a read keeps out a change alone).
+std::string read_words(const fs::path& folder) {
+  return folder.string() + " klasörünü başka bir program okuyor; biraz sonra tekrar deneyiniz.";
+}
+
 TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
   const fs::path dir = test::fresh_dir("data");
   for (const Use theirs : {Use::Read, Use::Write})
@@ -89,7 +95,7 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
         EXPECT_TRUE(lock.held() && lock.kept());
         EXPECT_TRUE(told.empty());
       } else {
-        EXPECT_EQ(why, busy_words(dir));
+        EXPECT_EQ(why, theirs == Use::Read ? read_words(dir) : busy_words(dir));
         EXPECT_FALSE(lock.held());
         EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the windows told of the wait";
       }
@@ -477,10 +483,11 @@ TEST(FolderLock, AnotherUsersChangeWaitsForTheHeldFolderThenGoesOn) {
 }
 
 // A lock file that this user cannot open for writing, in a folder it can
-// write: an earlier run's file of another user (0644), or this user's own
-// file made read-only. A change of the folder is refused as one that cannot
-// be locked, saying why and what to do; a read of it is guarded all the same;
-// and the lock file stays as it is.
+// write: an earlier run's file of another user (0644), named by the user's
+// name (by number where the system knows none), or this user's own file made
+// read-only. A change of the folder is refused as one that cannot be locked,
+// saying why and what to do; a read of it is guarded all the same; and the
+// lock file stays as it is.
 TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
   const PassableHome passable;
   struct Case {
@@ -490,7 +497,9 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
     std::string whose;
   };
   const std::vector<Case> cases = {
-      {"an earlier run's lock file of another user", 0, 0644, "başka bir kullanıcının, izinleri 0644"},
+      {"an earlier run's lock file of another user", 0, 0644, "root kullanıcısının, izinleri 0644"},
+      {"a lock file of a user the system knows by number alone", 54321, 0644,
+       "54321 numaralı kullanıcının, izinleri 0644"},
       {"this user's own lock file, made read-only", kNobody, 0444, "izinleri 0444"},
   };
   for (const Case& c : cases) {
