@@ -4,13 +4,20 @@
 // even a read can be guarded, the open fails in the words of the log-on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "multi_fixture.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
+#include "support/another_user.h"
 #include "support/not_a_file.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +37,7 @@ protected:
     folder_lock_testing::fault = nullptr;
     MultiMixTest::TearDown();
   }
+  std::string open_change_save(const std::vector<MsgAnswer>& closing);
   fs::path file;
 };
 
@@ -99,6 +107,104 @@ TEST_F(SetOpenDataFolder, OnAReadOnlyDiskASetAndAFormulaOpenToBeLookedAt) {
   EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD" + refused});
   sm().CLOSEDATA();
   EXPECT_EQ(contents(data_folder()), before);
+}
+
+// What a program does with the data folder's files: opens a formula, changes
+// and saves it, closes it; opens the set, changes and saves it, closes it
+// (Kapat's questions answered `closing`). Each step as it ended, with the
+// boxes it showed.
+std::string SetOpenDataFolder::open_change_save(const std::vector<MsgAnswer>& closing) {
+  std::string steps;
+  const auto step = [&](const std::string& what, bool done) {
+    steps += what + (done ? ": yes\n" : ": no\n");
+    for (const std::string& box : box_texts()) steps += "  " + box + "\n";
+    script->clear();
+  };
+  script->clear();
+  step("formula opened", sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string()));
+  formula::sb().mark_changed(formula::Formula::kIngredients);
+  step("formula saved", sm().KAYDET());
+  sm().CLOSEDATA();
+  step("set opened", mm().DOOPENFILE_MB(file.string()));
+  change_set("8", "16.000");
+  script->answer(MsgAnswer::Yes);  // the formulas, were they asked about
+  step("set saved", mm().FILESAVE());
+  for (const MsgAnswer a : closing) script->answer(a);
+  step("set closed", mm().FILECLOSE());
+  return steps;
+}
+
+// Where this user can only read the data folder, run as that user, a formula
+// and a set open to be looked at, for a look needs only the read lock; their
+// Kaydet is refused in words that say why and what to do, and nothing is
+// written. The folder's lock file is one this user cannot write: another
+// user's (0644, its program run first), or this user's own made read-only
+// (0444); its saves are refused in the words of the lock. Or the folder
+// itself is one this user cannot write (0555): it is named.
+TEST_F(SetOpenDataFolder, WhereThisUserCanOnlyReadASetAndAFormulaOpenToBeLookedAt) {
+  if (!test::as_root()) GTEST_SKIP() << "not root: no program can be run as another user";
+  const test::PassableHome passable;
+  std::string out;
+  ASSERT_EQ(test::run_capture({"chown", "-R", "65534:65534", home.string()}, &out), 0) << out;
+  const fs::path lock = FolderLock::lock_file_of(data_folder());
+  const auto lock_words = [&](const std::string& whose) {
+    return data_folder().string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock.string() + " (" + whose +
+           ") bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü kullanan programlar "
+           "kapalıyken kilit dosyasını siliniz (ya da herkesin yazabileceği hale getiriniz) ve yeniden deneyiniz.";
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string refused;
+    bool unwritable_folder;
+  };
+  const auto lock_file = [&](uid_t owner, mode_t mode) {
+    return [&lock, owner, mode] {
+      {
+        const folder_lock_testing::OutsideWrites earlier;
+        ASSERT_TRUE(write_file_atomically(lock, ""));
+      }
+      ASSERT_EQ(::chown(lock.c_str(), owner, owner), 0);
+      ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"another user's lock file", lock_file(0, 0644), lock_words("root kullanıcısının, izinleri 0644"), false},
+      {"this user's own lock file, made read-only", lock_file(test::kNobody, 0444), lock_words("izinleri 0444"), false},
+      {"a data folder this user cannot write",
+       [&] { fs::permissions(data_folder(), fs::perms(0555), fs::perm_options::replace); },
+       data_folder().string() + " klasörüne bu kullanıcının yazma izni yok; oradaki dosyalar açılıp okunabilir, ama "
+                                "değiştirilemez. Klasörün sahibinden yazma izni isteyiniz ya da verileri yazılabilir "
+                                "bir klasöre taşıyınız.",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const auto before = contents(data_folder());
+    // Kapat asks about the set file and the formulas; where the folder cannot
+    // be written, it asks once whether to close without them.
+    const std::string closed =
+        c.unwritable_folder
+            ? "  MILL.QEN kaydedilemedi: " + c.refused +
+                  "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?\n"
+            : "  Açık set (MILL.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?\n"
+              "  Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?\n";
+    EXPECT_EQ(test::said_by_nobody([&] {
+                return open_change_save(c.unwritable_folder ? std::vector<MsgAnswer>{MsgAnswer::Yes}
+                                                            : std::vector<MsgAnswer>{MsgAnswer::No, MsgAnswer::No});
+              }),
+              "formula opened: yes\n"
+              "formula saved: no\n"
+              "  BR1.QXD kaydedilemedi: " + c.refused + "\n"
+              "set opened: yes\n"
+              "set saved: no\n"
+              "  Set kaydedilemedi: " + c.refused + "\n"
+              "set closed: yes\n" + closed);
+    EXPECT_EQ(contents(data_folder()), before) << "nothing written";
+    fs::permissions(data_folder(), fs::perms(0755), fs::perm_options::replace);
+    fs::remove(lock);
+  }
 }
 
 TEST_F(SetOpenDataFolder, OnAFileSystemWithoutLocksItFailsInTheLogOnsWords) {

@@ -25,6 +25,7 @@
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
 #include "platform/message_service.h"
+#include "support/another_user.h"
 #include "support/other_program.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
@@ -364,56 +365,11 @@ TEST(FolderLock, ALookSeesAnotherProgramsChangeOfAFolder) {
   EXPECT_FALSE(written_elsewhere(dir)) << "this program's own change";
 }
 
-// Another user on the same computer (the tests run as root in CI: a child
-// that becomes the unprivileged user nobody). Its folders must be reachable:
-// the private home is made passable to others while the value lives.
-constexpr uid_t kNobody = 65534;
-
-bool as_root() { return ::geteuid() == 0; }
-
-class PassableHome {
-public:
-  PassableHome() {
-    fs::create_directories(test::home_dir() / "work");
-    for (const fs::path& f : {test::home_dir(), test::home_dir() / "work"})
-      fs::permissions(f, fs::perms::others_exec, fs::perm_options::add);
-  }
-  ~PassableHome() { fs::permissions(test::home_dir(), fs::perms::others_exec, fs::perm_options::remove); }
-  PassableHome(const PassableHome&) = delete;
-  PassableHome& operator=(const PassableHome&) = delete;
-};
-
-bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
-
-// `work` run by another user's program; what it says, or nullopt when it could
-// not be run or did not end within a generous deadline.
-std::optional<std::string> said_by_nobody(const std::function<std::string()>& work) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    const std::string said = become_nobody() ? work() : "?";
-    const bool written = ::write(out[1], said.data(), said.size()) == ssize_t(said.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(out[1]);
-  std::string said;
-  int status = 0;
-  const bool ended = test::wait_until([&] {
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
-    return ::waitpid(pid, &status, WNOHANG) == pid;
-  }, std::chrono::seconds(30));
-  ::close(out[0]);
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ADD_FAILURE() << "another user's program did not end";
-    return std::nullopt;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional(said) : std::nullopt;
-}
+using test::as_root;
+using test::become_nobody;
+using test::kNobody;
+using test::PassableHome;
+using test::said_by_nobody;
 
 // How a take of the folder's write lock ended, with its words.
 std::string told(const FolderLock& lock, bool taken, const std::string& why) {
