@@ -1,7 +1,8 @@
 // A set's and a formula's open where their data folder cannot be changed: on
 // a disk mounted read-only they open to be looked at, and their saves are
 // refused naming the folder; on a file system without file locks, where not
-// even a read can be guarded, the open fails in the words of the log-on.
+// even a read can be guarded, the open fails in the words of the log-on; one
+// that is a link is told as a link.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -205,6 +206,37 @@ TEST_F(SetOpenDataFolder, WhereThisUserCanOnlyReadASetAndAFormulaOpenToBeLookedA
     fs::permissions(data_folder(), fs::perms(0755), fs::perm_options::replace);
     fs::remove(lock);
   }
+}
+
+// A data folder that is a symbolic link is told as a link, once: the start
+// says so as what it is, never as a program that stopped or a save left
+// half-done; a formula and a set open through it with no box, and their saves
+// are refused naming the link. Nothing is written through it.
+TEST_F(SetOpenDataFolder, ADataFolderThatIsALinkIsToldAsALinkOnce) {
+  const fs::path real = test::fresh_dir("gercek") / "Data";
+  {
+    const folder_lock_testing::OutsideWrites user;
+    fs::rename(data_folder(), real);
+    fs::create_directory_symlink(real, data_folder());
+  }
+  const std::string link = data_folder().string() + ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.";
+  Notice failure, settled;
+  ASSERT_TRUE(startup::choose_farm("Temel", &failure, &settled)) << failure.text;
+  EXPECT_EQ(settled.title, "Uyarı...");
+  EXPECT_EQ(settled.text, link + " Bu klasördeki formüller ve setler açılıp okunabilir, ama kaydedilemez; yerine bu "
+                                 "kullanıcının gerçek bir klasörünü koyunuz.");
+  const auto before = contents(real);
+  EXPECT_EQ(open_change_save({MsgAnswer::No, MsgAnswer::No}),
+            "formula opened: yes\n"
+            "formula saved: no\n"
+            "  BR1.QXD kaydedilemedi: " + link + "\n"
+            "set opened: yes\n"
+            "set saved: no\n"
+            "  Set kaydedilemedi: " + link + "\n"
+            "set closed: yes\n"
+            "  Açık set (MILL.QEN) dosyası verileri değişti!\n\nKaydetmek istiyor musunuz?\n"
+            "  Açık set formülleri değişti!\n\nKaydetmek istiyor musunuz?\n");
+  EXPECT_EQ(contents(real), before) << "nothing written through the link";
 }
 
 TEST_F(SetOpenDataFolder, OnAFileSystemWithoutLocksItFailsInTheLogOnsWords) {
