@@ -4,7 +4,9 @@
 // lock failed, and tells what it settled only once every lock is let go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,6 +87,66 @@ TEST(FolderRead, AFolderIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
     reading.end();
     std::string ignored;
     recover_folder(farm, &ignored);
+  }
+}
+
+// A read needs only the read locks: a folder's write lock is taken, to settle
+// it first, only where something is left to settle there (a change a dead
+// program left half-done, a writer's temporary, a lock file a killed program
+// left). So a folder whose lock file this user can only read is read all the
+// same where nothing is left, and refused, as the lock's words say, where
+// something is.
+TEST(FolderRead, ItTakesAWriteLockOnlyWhereSomethingIsLeftToSettle) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& farm)> leave;
+    bool lock_file_only_read;
+    bool written, begun;  // the write lock taken; the read begun
+  };
+  const auto nothing = [](const fs::path&) {};
+  const auto half_done = [](const fs::path& farm) { killed_past_its_commit(farm, "ZVABMDESC.DBF"); };
+  const auto user_writes = [](const fs::path& file) {
+    const folder_lock_testing::OutsideWrites killed;
+    ASSERT_TRUE(write_file_atomically(file, ""));
+  };
+  const std::vector<Case> cases = {
+      {"nothing left", nothing, false, false, true},
+      {"nothing left, a lock file this user can only read", nothing, true, false, true},
+      {"a change a dead program left half-done", half_done, false, true, true},
+      {"a writer's temporary nobody holds",
+       [&](const fs::path& farm) { user_writes(farm / ".ZVABMDESC.DBF.~zvAb12Cd"); }, false, true, true},
+      {"a lock file a killed program left",
+       [&](const fs::path& farm) { user_writes(farm / ".~ZVABMDESC.DBF.lock"); }, false, true, true},
+      {"a change half-done, a lock file this user can only read", half_done, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path farm = test::fresh_dir("farm"), data = test::fresh_dir("data");
+    c.leave(farm);
+    const fs::path lock_file = FolderLock::lock_file_of(farm);
+    if (c.lock_file_only_read) user_writes(lock_file);  // an earlier run's
+    folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+      return c.lock_file_only_read && opening && lock == lock_file ? EACCES : 0;
+    };
+    std::vector<std::string> steps;
+    folder_lock_testing::step = [&](const std::string& what) { steps.push_back(what); };
+    FolderRead reading;
+    std::string why;
+    FolderChange::Failure failure = FolderChange::Failure::None;
+    const bool begun = reading.begin({{farm}, {data}}, &why, &failure);
+    folder_lock_testing::step = {};
+    folder_lock_testing::fault = {};
+    EXPECT_EQ(begun, c.begun) << why;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "write " + farm.string()), c.written ? 1 : 0)
+        << testing::PrintToString(steps);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "write " + data.string()), 0) << "nothing left there";
+    if (begun) {
+      EXPECT_TRUE(reading.kept());
+      EXPECT_FALSE(has_unsettled_changes(farm));
+    } else {
+      EXPECT_EQ(failure, FolderChange::Failure::CannotLock);
+      EXPECT_TRUE(why.starts_with(farm.string() + " klasörü kilitlenemedi: gizli kilit dosyası")) << why;
+    }
   }
 }
 
