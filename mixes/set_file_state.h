@@ -146,7 +146,8 @@ public:
   // Takes the set file's lock and opens its table: the set's file from now
   // on, read in `version` when given (see SettledOnOpen). False, its box told
   // (after `said_first`) and the lock let go, when it cannot be opened. A disk
-  // mounted read-only takes no lock: the set is opened there to be looked at.
+  // mounted read-only (or a folder this user cannot write) takes no lock: the
+  // set is opened there to be looked at (only_to_look_at).
   bool open(const fs::path& file, const Notice* said_first = nullptr, std::optional<WaitingSave> version = {});
   // The set file's rows into `set` (from the waiting save's version, when the
   // set shows one).
@@ -223,8 +224,9 @@ private:
   // or not the lock could be had: every save of the set is checked against it.
   FileGuard MBGUARD;
   fs::path path_;  // the set's file (real folder); empty for a new set
-  // The set file lay on a disk mounted read-only when it was opened (or saved
-  // into by a Farklı Kaydet): it took no lock (nothing can write there), its
+  // The set file lay on a disk mounted read-only, or in a folder this user
+  // cannot write, when it was opened (or saved into by a Farklı Kaydet): it
+  // took no lock (nothing of this user's can write there), its
   // table is open to read, and its own file is saved only once the disk takes
   // the lock (own_file_refusal).
   bool read_only_disk_ = false;
