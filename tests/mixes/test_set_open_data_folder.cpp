@@ -16,6 +16,7 @@
 
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
+#include "platform/file_guard.h"
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "support/another_user.h"
@@ -57,6 +58,11 @@ public:
   ReadOnlyMount(const ReadOnlyMount&) = delete;
   ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
   bool read_only() const { return read_only_; }
+  // Mounted writable again (the disk's write protection taken off).
+  bool writable() {
+    std::string out;
+    return read_only_ && test::run_capture({"mount", "-o", "remount,bind,rw", folder_.string()}, &out) == 0;
+  }
 
 private:
   fs::path folder_;
@@ -75,9 +81,10 @@ std::map<fs::path, std::string> contents(const fs::path& folder) {
 // A set and a formula in a data folder on a disk mounted read-only open to be
 // looked at, as a set on a read-only stick does, with no box; their saves
 // (Kaydet, and the one question of Kapat) are refused naming the folder with
-// what to do, and nothing is written.
+// what to do, and nothing is written. Once the disk is writable, a formula
+// looked at is locked and saved as any other.
 TEST_F(SetOpenDataFolder, OnAReadOnlyDiskASetAndAFormulaOpenToBeLookedAt) {
-  const ReadOnlyMount disk(data_folder());
+  ReadOnlyMount disk(data_folder());
   if (!disk.read_only()) GTEST_SKIP() << "no folder can be mounted read-only here (the test needs root)";
   const auto before = contents(data_folder());
   const std::string refused = " kaydedilemedi: " + data_folder().string() +
@@ -101,13 +108,21 @@ TEST_F(SetOpenDataFolder, OnAReadOnlyDiskASetAndAFormulaOpenToBeLookedAt) {
                              "\n\nSet, set dosyasındaki ve formüllerdeki değişiklikler kaydedilmeden kapatılsın mı?"});
 
   script->clear();
-  ASSERT_TRUE(sm().DOOPENFILE_SB((data_folder() / "BR1.QXD").string())) << testing::PrintToString(box_texts());
+  const fs::path formula = data_folder() / "BR1.QXD";
+  ASSERT_TRUE(sm().DOOPENFILE_SB(formula.string())) << testing::PrintToString(box_texts());
   EXPECT_EQ(box_texts(), std::vector<std::string>{});
   formula::sb().mark_changed(formula::Formula::kIngredients);
   EXPECT_FALSE(sm().KAYDET());
   EXPECT_EQ(box_texts(), std::vector<std::string>{"BR1.QXD" + refused});
-  sm().CLOSEDATA();
   EXPECT_EQ(contents(data_folder()), before);
+
+  // The disk writable again, the formula looked at takes its lock as its
+  // Kaydet begins, and is saved.
+  ASSERT_TRUE(disk.writable());
+  script->clear();
+  EXPECT_TRUE(sm().KAYDET()) << testing::PrintToString(box_texts());
+  EXPECT_TRUE(fs::exists(FileGuard::lock_file_of(formula))) << "locked as any formula open here";
+  sm().CLOSEDATA();
 }
 
 // What a program does with the data folder's files: opens a formula, changes
