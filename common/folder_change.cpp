@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/settled_sets.h"
+#include "platform/atomic_file.h"
+#include "platform/change_record.h"
 #include "platform/checked_folder.h"
 #include "platform/file_guard.h"
 
@@ -15,6 +21,31 @@ Settling tables_settling() {
   Settling how;
   how.own_file = is_table_file;
   return how;
+}
+
+bool left_to_settle(const fs::path& folder, const Settling& how) {
+  CheckedFolder dir;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec)) || !dir.open(folder, nullptr)) return false;
+  for (const std::string& name : dir.names()) {
+    if (is_replace_set_name(name)) {
+      if (how.deliver) return true;
+      continue;
+    }
+    const std::string file = atomic_temp_file(name);
+    if (file.empty() || (how.own_file && !how.own_file(file) && !is_replace_set_name(file))) continue;
+    // What is no regular file under such a name (a FIFO, a folder) is no
+    // temporary of ours: a settling leaves it.
+    struct stat st {};
+    if (::fstatat(dir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int fd = dir.open_file(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) continue;
+    const bool live = held_by_live_writer(fd);
+    ::close(fd);
+    if (!live) return true;
+  }
+  // The lock files of a settling or a save that was killed while it held them.
+  return has_unsettled_changes(folder) || has_stale_lock_files(folder);
 }
 
 FolderChange::FolderChange(NoticeFn told, bool own_failures) : told_(std::move(told)), own_failures_(own_failures) {}
@@ -63,17 +94,16 @@ bool FolderChange::begin(std::vector<Folder> folders, std::string* error) {
       }
       if (!taken) return fail(locks_[i].taken() == FolderLock::Taken::Busy ? Failure::Busy : Failure::CannotLock);
     }
-    // A folder only read that holds a change a dead program left half-done
-    // is settled first, as a change of its own, and the locks taken again:
-    // what is read is never one version of some files and another of the
-    // rest. (No live program's change is under way while the read lock is
-    // held.)
+    // A folder only read that holds what a dead program left half-done is
+    // settled first, as a change of its own, and the locks taken again: what
+    // is read is never one version of some files and another of the rest.
+    // (No live program's change is under way while the read lock is held.)
     // (Once: what such a settling leaves, a record that is no change of
     // this folder's, stays for the settling it belongs to.)
     std::vector<Folder> half_done;
     for (std::size_t i = 0; i < folders.size() && !settled_reads; ++i)
-      if (folders[i].use == Use::Read && folders[i].settle_read && locks_[i].taken() == FolderLock::Taken::Held &&
-          !written(folders[i].path) && has_unsettled_changes(folders[i].path))
+      if (folders[i].use == Use::Read && locks_[i].taken() == FolderLock::Taken::Held && !written(folders[i].path) &&
+          left_to_settle(folders[i].path, folders[i].how))
         half_done.push_back({folders[i].path, Use::Write, folders[i].how});
     if (!half_done.empty()) {
       locks_.clear();
@@ -134,8 +164,6 @@ std::optional<Notice> FolderChange::settled_notice() {
   if (text.empty()) return std::nullopt;
   return settled_sets_notice(text, sets);
 }
-
-std::optional<Notice> FolderChange::take_notice() { return settled_notice(); }
 
 std::vector<SettledSet> FolderChange::take_settled() {
   std::vector<SettledSet> all;

@@ -5,12 +5,18 @@
 // left half-done.
 //
 // begin() takes the folders' locks in their one order (platform/folder_lock.h;
-// each folder to be written for writing, a folder only read for reading), then
-// settles each folder to be written: a change that a dead program left there
-// is finished or undone first (recover_folder), so that the change checks its
-// files against them as settled. Until end() no other program changes or
-// reads those folders. end() lets every lock go and then tells what the
-// settlings finished (no box waits for the user while a change holds a lock).
+// each folder to be written for writing), then settles each folder to be
+// written: a change that a dead program left there is finished or undone
+// first (recover_folder), so that the change checks its files against them as
+// settled. Until end() no other program changes or reads those folders. end()
+// lets every lock go and then tells what the settlings finished (no box waits
+// for the user while a change holds a lock).
+//
+// A change may read one folder while it writes others (a backup reads the
+// farm's folder and writes the backup folder, a copy reads its sources): that
+// folder's read lock is part of the change, taken in the same one order as
+// its write locks, so that no two programs wait for each other. A read that
+// writes nothing is no change: it is a FolderRead (common/folder_read.h).
 //
 // The locks' waits for other programs' changes, and the settlings' waits for
 // the files they put, share one allowance (SaveWaits).
@@ -31,17 +37,26 @@ namespace zeva {
 // (with its index and memo) is the user's and stays.
 Settling tables_settling();
 
+// Whether a settling of `folder` as `how` settles it has anything to do: a
+// change a dead program left half-done; in the data folder, whose settling
+// ends and tells every record, any record (a save that waits for its set file,
+// one that does not read whole); a writer's temporary, of a file the programs
+// write there, that no live writer holds; a lock file a killed program left
+// (remove_stale_lock_files). A look only, for a reader that holds
+// the folder's read lock: nothing is locked, written or made. A folder that is
+// not there, or is refused (a link, another user's), has nothing to settle.
+bool left_to_settle(const std::filesystem::path& folder, const Settling& how);
+
 class FolderChange {
 public:
   using Use = FolderLock::Use;
+  // A folder the change writes, or only reads beside those it writes (see
+  // above); one only read is settled first where a settling has anything to
+  // do there (left_to_settle).
   struct Folder {
     std::filesystem::path path;
     Use use = Use::Write;
     Settling how = tables_settling();  // how it is settled
-    // A folder only read is settled first when a dead program left a change
-    // in it half-done; false: the caller settles it itself, under this read
-    // (a set's open settles its data folder with the set file it opens).
-    bool settle_read = true;
   };
   // Why begin() failed.
   enum class Failure {
@@ -63,8 +78,8 @@ public:
   // Begins the change of `folders` (anything held before is let go first). A
   // folder that is not there has nothing to lock or settle (a change that
   // makes it fails or succeeds by its own checks). A folder only read that
-  // holds a change a dead program left half-done is settled first too (with
-  // its `how`), so that what is read is of one version. False with *error,
+  // holds what a dead program left half-done is settled first too (with its
+  // `how`), so that what is read is of one version. False with *error,
   // nothing held; failure() says how. What was settled before a failure is
   // still told.
   bool begin(std::vector<Folder> folders, std::string* error);
@@ -94,9 +109,6 @@ public:
   void end();
   // What was settled and not yet told, as one notice (taken: told once).
   std::optional<Notice> notice();
-  // The same while the change goes on: what the settlings finished so far,
-  // taken to be told now (a read may show a box; no change may).
-  std::optional<Notice> take_notice();
 
 private:
   std::optional<Notice> settled_notice();

@@ -11,26 +11,82 @@ namespace zeva {
 namespace {
 // The innermost read under way on this thread; each read knows the one it is part of.
 thread_local FolderRead* innermost = nullptr;
+
+bool same_folder(const fs::path& a, const fs::path& b) { return !FolderLock::before(a, b) && !FolderLock::before(b, a); }
 } // namespace
 
 FolderRead::FolderRead() : outer_(innermost) { innermost = this; }
 
 FolderRead::~FolderRead() {
+  end();
   // Reads end in the order they began, the inner one first.
   if (innermost == this) innermost = outer_;
 }
 
-bool FolderRead::begin(std::vector<FolderChange::Folder> folders, std::string* error,
-                       FolderChange::Failure* failure) {
-  folders_.clear();
+bool FolderRead::take_read_locks(std::vector<FolderLock>* locks, const std::vector<fs::path>& folders,
+                                 std::string* error, FolderChange::Failure* failure) {
+  locks->clear();
+  locks->resize(folders.size());
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    if (!(*locks)[i].take(folders[i], FolderLock::Use::Read, error)) {
+      *failure = (*locks)[i].taken() == FolderLock::Taken::Busy ? FolderChange::Failure::Busy
+                                                                : FolderChange::Failure::CannotLock;
+      locks->clear();
+      return false;
+    }
+  *failure = FolderChange::Failure::None;
+  return true;
+}
+
+bool FolderRead::read_by_outer(const fs::path& folder) const {
+  for (const FolderRead* r = outer_; r; r = r->outer_)
+    if (std::any_of(r->folders_.begin(), r->folders_.end(), [&](const fs::path& f) { return same_folder(f, folder); }))
+      return true;
+  return false;
+}
+
+bool FolderRead::begin(std::vector<Folder> folders, std::string* error, FolderChange::Failure* failure) {
+  end();
   read_.clear();
-  for (FolderChange::Folder& f : folders) {
-    f.use = FolderChange::Use::Read;
-    folders_.push_back(f.path);
+  settled_.reset();
+  const SaveWaits waits;
+  std::stable_sort(folders.begin(), folders.end(),
+                   [](const Folder& a, const Folder& b) { return FolderLock::before(a.path, b.path); });
+  folders_.clear();
+  for (const Folder& f : folders) folders_.push_back(f.path);
+  FolderChange::Failure how = FolderChange::Failure::None;
+  for (bool settled = false;;) {
+    if (!take_read_locks(&locks_, folders_, error, &how)) break;
+    // Where a dead program left something half-done, it is settled first, as
+    // a change of its own, and the read locks taken again: what is read is
+    // never one version of some files and another of the rest. (No live
+    // program's change is under way while the read lock is held.) Once: what
+    // such a settling leaves (a save that waits for its set file) stays for
+    // the next one.
+    std::vector<FolderChange::Folder> left;
+    for (const Folder& f : settled ? std::vector<Folder>{} : folders)
+      if (f.settled_here && !read_by_outer(f.path) && left_to_settle(f.path, f.how))
+        left.push_back({f.path, FolderChange::Use::Write, f.how});
+    if (left.empty()) {
+      begun_ = true;
+      break;
+    }
+    locks_.clear();
+    settled = true;
+    FolderChange settling;
+    const bool ok = settling.begin(std::move(left), error);
+    how = settling.failure();
+    settling.end();
+    settled_ = settling.notice();
+    if (!ok) break;
   }
-  const bool begun = locks_.begin(std::move(folders), error);
-  if (failure) *failure = locks_.failure();
-  return begun;
+  if (failure) *failure = how;
+  return begun_;
+}
+
+void FolderRead::end() {
+  begun_ = false;
+  locks_.clear();
 }
 
 void FolderRead::note(const fs::path& file) {
@@ -43,7 +99,12 @@ void FolderRead::note(const fs::path& file, const FileIdentity& as_read) {
       r->read_.emplace_back(file, as_read);
 }
 
-bool FolderRead::kept() const { return locks_.kept() && (!outer_ || outer_->kept()); }
+bool FolderRead::kept() const {
+  const bool held = begun_ && std::all_of(locks_.begin(), locks_.end(), [](const FolderLock& l) {
+                      return l.taken() != FolderLock::Taken::Held || l.kept();
+                    });
+  return held && (!outer_ || outer_->kept());
+}
 
 bool FolderRead::still_as_read() const {
   if (kept()) return true;
@@ -53,12 +114,13 @@ bool FolderRead::still_as_read() const {
   for (const FolderRead* r = this; r; r = r->outer_)
     for (const fs::path& f : r->folders_)
       if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) { return FolderLock::before(a, b); });
   // (Not settled here: what a dead program left half-done meanwhile is no
   // read of these files, and the next action settles and tells it.)
-  std::vector<FolderChange::Folder> parts;
-  for (const fs::path& f : folders) parts.push_back({f, FolderChange::Use::Read, tables_settling(), false});
-  FolderChange again;
-  if (std::string ignored; !again.begin(std::move(parts), &ignored)) return false;
+  std::vector<FolderLock> again;
+  std::string ignored;
+  FolderChange::Failure failure = FolderChange::Failure::None;
+  if (!take_read_locks(&again, folders, &ignored, &failure)) return false;
   // The outermost read noted every file, each as it was first read.
   const FolderRead* top = this;
   while (top->outer_) top = top->outer_;

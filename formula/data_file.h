@@ -53,7 +53,9 @@ struct ReadResult {
 // (open_table_waiting, platform/table/table_wait.h): another program's save of
 // the file, or its read of a moment, is waited for within the thread's
 // allowance; not one that another program keeps open in a window of its own.
-// False when it cannot be opened: *held
+// Where this user can write nothing (a read-only disk, a folder it may not
+// write), the table is opened to be read only. False when it cannot be
+// opened: *held
 // says how another program holds the file when its table was still in use
 // (its words: held_elsewhere_text), No when the table's status says why.
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held);

@@ -611,6 +611,10 @@ Row MATDUZELT(const std::string& name, Row row) {
 }
 
 bool open_data_table(DbfTable& table, const std::filesystem::path& file, OpenOptions options, HeldElsewhere* held) {
+  // Where this user can write nothing (a read-only disk, a folder it cannot
+  // write), a formula is opened to be read only, as it can be looked at.
+  if (!options.read_only && unwritable_folder(file.has_parent_path() ? file.parent_path() : ".") != 0)
+    options.read_only = true;
   return open_table_waiting(table, file, options, held);
 }
 

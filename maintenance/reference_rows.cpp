@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/folder_change.h"
+#include "common/folder_read.h"
 #include "common/text_numbers.h"
 #include "common/turkish_text.h"
 #include "platform/folders.h"
@@ -232,12 +233,9 @@ bool reference_tables_match(DbfTable& matrix, DbfTable& nutrient_table, DbfTable
 bool reference_tables_match(const std::filesystem::path& matrix_file, const std::filesystem::path& nutrient_file,
                             const std::filesystem::path& flag_file, std::string* mismatch) {
   // Read as one version: no program changes them meanwhile.
-  FolderChange reading;
+  FolderRead reading;
   std::string why;
-  if (!reading.begin({{matrix_file.parent_path(), FolderChange::Use::Read},
-                      {nutrient_file.parent_path(), FolderChange::Use::Read},
-                      {flag_file.parent_path(), FolderChange::Use::Read}},
-                     &why)) {
+  if (!reading.begin({{matrix_file.parent_path()}, {nutrient_file.parent_path()}, {flag_file.parent_path()}}, &why)) {
     *mismatch = why;
     return false;
   }
@@ -273,10 +271,9 @@ bool animal_types_fit_flags(DbfTable& type_table, DbfTable& flag_table, std::str
 
 bool animal_types_fit_flags(const std::filesystem::path& types, const std::filesystem::path& flags,
                             std::string* mismatch) {
-  FolderChange reading;
+  FolderRead reading;
   std::string why;
-  if (!reading.begin({{types.parent_path(), FolderChange::Use::Read}, {flags.parent_path(), FolderChange::Use::Read}},
-                     &why)) {
+  if (!reading.begin({{types.parent_path()}, {flags.parent_path()}}, &why)) {
     *mismatch = why;
     return false;
   }

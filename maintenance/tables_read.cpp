@@ -8,6 +8,7 @@
 
 #include "common/file_functions.h"
 #include "common/folder_change.h"
+#include "common/folder_read.h"
 #include "common/string_utils.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
@@ -54,11 +55,11 @@ bool TablesRead::read(const fs::path& folder, const std::function<bool(Notice*)>
   const SaveWaits waits;
   for (int tries = 0; tries < kReadTries; ++tries) {
     // What a dead program's save left half-done in the folder is settled first.
-    FolderChange reading;
+    FolderRead reading;
     std::string why;
-    if (!reading.begin({{folder, FolderChange::Use::Read}}, &why))
+    if (!reading.begin({{folder}}, &why))
       return zeva::failed(failure, error_notice("Veritabanı dosyaları okunamadı!\r\n\r\n" + why));
-    if (std::optional<Notice> settled = reading.take_notice()) settled_ = std::move(settled);
+    if (std::optional<Notice> settled = reading.settled()) settled_ = std::move(settled);
     if (!read(failure)) return false;
     remember(folder);
     if (reading.kept()) return true;
@@ -71,10 +72,10 @@ void TablesRead::remember(fs::path folder, std::vector<std::string> tables) {
   folder_ = std::move(folder);
   tables_.clear();
   for (std::string& t : tables) tables_.push_back({std::move(t), {}, true});
-  FolderChange reading;
+  FolderRead reading;
   std::string ignored;
   // Read as one version where the lock can be had; the save checks them again in any case.
-  reading.begin({{folder_, FolderChange::Use::Read}}, &ignored);
+  reading.begin({{folder_}}, &ignored);
   remember();
 }
 

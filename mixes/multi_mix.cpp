@@ -234,25 +234,18 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
   if (keep && loaded_ && fm::reader().MATSOURCEFLAG && reference_read_ != reference_now &&
       std::any_of(rows.begin(), rows.end(), [&](const fm::SetRow& row) { return !reuse(row); })) {
     tell(error_notice("Setin formülleri açıldıktan sonra referans matris ya da besin maddesi tanımları başka bir "
-                      "programca değiştirildi; yeni formüller setin formüllerinden başka bir halleriyle okunurdu. "
-                      "Seti kaydedip kapatınız, yeniden açınız ve formülleri sonra ekleyiniz."));
+                      "programca değiştirildi; yeni formüller bu tabloların, setin formüllerinin okunduğundan başka "
+                      "bir haliyle okunacaktı. Seti kaydedip kapatınız, yeniden açınız ve formülleri sonra "
+                      "ekleyiniz."));
     return not_loaded();
   }
   // The formulas that cannot be read are told in one box: asked about when
   // the set can do without them, else said to leave too few.
   bool told_unreadable = false;
-  // A data folder this user can write nothing in (a read-only disk) opens no
-  // formula: it is named with why.
-  const int unwritable = unwritable_folder(folder_set().DATAFOLDER);
-  const std::string too_few_read =
-      std::string(kTooFewRead) +
-      (unwritable ? "\r\n\r\n" + folder_set().DATAFOLDER.string() + " veri klasörüne yazılamıyor (" +
-                        os_error_text(unwritable) + "); setin formülleri açılamadı."
-                  : "");
   auto skip = [&](const std::vector<fm::UnreadableFormula>& unreadable, std::size_t read) {
     told_unreadable = true;
     if (read >= 2) return asked(fm::unreadable_question(unreadable));
-    tell_info(too_few_read + "\r\n\r\n" + fm::unreadable_lines(unreadable));
+    tell_info(std::string(kTooFewRead) + "\r\n\r\n" + fm::unreadable_lines(unreadable));
     return false;
   };
   Notice busy;
@@ -270,7 +263,7 @@ bool MultiMix::load_set(const std::string& name, const std::vector<fm::SetRow>& 
     // A formula another program is saving now is busy, not unreadable: a set
     // file is refused as one whose formulas are at work.
     if (!busy.empty()) tell(keep || name == kUnnamedSet ? busy : formulas_at_work_notice(name));
-    else if (!told_unreadable) tell_info(too_few_read);
+    else if (!told_unreadable) tell_info(kTooFewRead);
     return not_loaded();
   }
 
@@ -565,10 +558,11 @@ bool MultiMix::DOOPENFILE_MB(const std::string& chosen) {
   {
     // The set file, its formulas and the farm's reference tables are read as
     // their folders hold them between two changes: under their read locks,
-    // taken before the settling (which makes the data folder's a write lock
-    // while it settles), so that no other program changes them between the
-    // settling and the read, nor during it. The read is over, and checked
-    // (load_set), before anything else is asked.
+    // taken before the settling (which, where anything is left to settle,
+    // makes the data folder's a write lock while it settles), so that no
+    // other program changes them between the settling and the read, nor
+    // during it. The read is over, and checked (load_set), before anything
+    // else is asked.
     FolderRead reading;
     if (std::string why; !begin_open_read(reading, &why, hooks.tell)) {
       tell(error_notice(GETFILENAME(path) + " seti açılamadı: " + why));

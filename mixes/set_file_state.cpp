@@ -83,25 +83,54 @@ std::vector<FolderChange::Folder> data_folder_change(const Settling& how = fm::d
 
 } // namespace
 
-bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell) {
-  // The data folder is settled by the open itself, under this read.
-  const bool begun =
-      read.begin({{folder_set().FARMFOLDER, FolderChange::Use::Read, tables_settling()},
-                  {folder_set().DATAFOLDER, FolderChange::Use::Read, fm::data_folder_settling(), false}},
-                 why);
+bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell, bool settles_data_folder,
+                     FolderChange::Failure* failure) {
+  const bool begun = read.begin({{folder_set().FARMFOLDER, tables_settling()},
+                                 {folder_set().DATAFOLDER, fm::data_folder_settling(), settles_data_folder}},
+                                why, failure);
   if (const std::optional<Notice> settled = read.settled()) pass_on(tell, *settled);
   return begun;
 }
 
-std::string unsettled_text(const std::string& why, bool busy) { return busy ? why : half_done(why); }
+std::string unsettled_text(const std::string& why, FolderChange::Failure failure) {
+  return failure == FolderChange::Failure::Settling ? half_done(why) : why;
+}
 
-bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy) {
+namespace {
+
+// Why no file of the data folder can be saved: this user can write nothing
+// there (a read-only disk, a folder it may not write), with what to do; ""
+// when it can (or the folder is not there: a save fails by its own checks).
+std::string unwritable_data_folder() {
+  const fs::path data = folder_set().DATAFOLDER;
+  const int err = unwritable_folder(data);
+  return err == EROFS || err == EACCES || err == EPERM ? unwritable_folder_text(data, err) : std::string();
+}
+
+// The data folder's change for a save (data_folder_change), refused at once
+// where nothing can be written there.
+bool begin_data_folder_save(FolderChange& change, std::string* why, FolderChange::Failure* failure,
+                            const Settling& how = fm::data_folder_settling()) {
+  if (std::string refused = unwritable_data_folder(); !refused.empty()) {
+    *why = std::move(refused);
+    *failure = FolderChange::Failure::Refused;
+    return false;
+  }
+  const bool ok = change.begin(data_folder_change(how), why);
+  *failure = change.failure();
+  return ok;
+}
+
+} // namespace
+
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, FolderChange::Failure* failure) {
   std::vector<SettledSet> done;
   bool ok = false;
   {
     FolderChange change;
-    ok = change.begin(data_folder_change(), why);
-    if (busy) *busy = change.lock_failed();
+    FolderChange::Failure how = FolderChange::Failure::None;
+    ok = begin_data_folder_save(change, why, &how);
+    if (failure) *failure = how;
     done = change.take_settled();
   }
   tell_settled(tell, std::move(done), by);
@@ -115,8 +144,9 @@ DataFolderSave::DataFolderSave(const NoticeFn& tell)
       start_{[this](std::string* why) { return begin(why); }, [this] { end(); }} {}
 
 bool DataFolderSave::begin(std::string* why) {
-  if (change_.begin(data_folder_change(), why)) return true;
-  *why = unsettled_text(*why, change_.lock_failed());
+  FolderChange::Failure failure = FolderChange::Failure::None;
+  if (begin_data_folder_save(change_, why, &failure)) return true;
+  *why = unsettled_text(*why, failure);
   end();  // what it settled before it failed is told all the same
   return false;
 }
@@ -151,8 +181,12 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   // which looks at the copy once more.
   using Copy = std::pair<fs::path, fs::path>;
   std::vector<Copy> asked, agreed;
-  bool ok = true, busy = false;
-  for (;;) {
+  bool ok = true;
+  FolderChange::Failure failure = FolderChange::Failure::None;
+  if (waiting) waiting->clear();
+  // A look needs no more than the read lock: the folder's write lock is taken
+  // only where a settling has anything to do.
+  for (bool left = left_to_settle(data, fm::data_folder_settling(file)); left;) {
     std::vector<Copy> offered;
     const auto offer = [&](const fs::path& copy, const fs::path& target) {
       const Copy c{copy, target};
@@ -164,7 +198,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
     {
       FolderChange change;
       ok = change.begin(data_folder_change(fm::data_folder_settling(file, offer)), &why);
-      busy = change.lock_failed();
+      failure = change.failure();
       const std::vector<SettledSet> settled = change.take_settled();
       done.insert(done.end(), settled.begin(), settled.end());
       if (waiting) waiting->insert(waiting->end(), change.waiting().begin(), change.waiting().end());
@@ -177,7 +211,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
         any = true;
       }
     }
-    if (!any) break;
+    left = any;
   }
   // Lock files a killed program left beside the set file (one of a new file a
   // killed Farklı Kaydet never wrote too), and a temporary of it that a write
@@ -191,7 +225,7 @@ bool SetFileState::settle_set_folders(const fs::path& file, std::vector<WaitingS
   const std::optional<Notice> settled = text.empty() ? std::nullopt : std::optional(settled_sets_notice(text, done));
   if (!ok) {
     pass_on(tell_, settled.value_or(Notice{}));
-    pass_on(tell_, not_opened(file, unsettled_text(why, busy)));
+    pass_on(tell_, not_opened(file, unsettled_text(why, failure)));
     return false;
   }
   // The set file there still holds its bytes from before a save that waits
@@ -255,9 +289,10 @@ bool SetFileState::open(const fs::path& file, const Notice* said_first, std::opt
     if (held == HeldElsewhere::Saving) return refused(not_opened(file, kSetAtWork));
     if (held == HeldElsewhere::Open)
       return refused(not_opened(file, "set başka bir programda açık; o programda kapatıp yeniden deneyiniz."));
-    // A disk mounted read-only takes no lock file, and no program can write the
-    // set there either: it is opened to be looked at, and saved elsewhere.
-    if (err != EROFS) return open_failed(why);
+    // A disk mounted read-only (or a folder this user cannot write) takes no
+    // lock file, and no program of this user's can write the set there
+    // either: it is opened to be looked at, and saved elsewhere.
+    if (!only_to_look_at(file, err)) return open_failed(why);
     read_only_disk_ = true;
     // The file as read, which a save once the disk takes a lock again checks.
     MBGUARD.know(file, identity_of(file));
@@ -355,6 +390,10 @@ std::optional<Notice> SetFileState::take_lock_again() {
 }
 
 std::optional<Notice> SetFileState::set_file_refusal() {
+  // Its formulas and the save's record lie in the data folder: where nothing
+  // can be written there, no save of the set can be made (nor elsewhere).
+  if (const std::string refused = unwritable_data_folder(); on_file() && !refused.empty())
+    return error_notice(GETFILENAME2(path_) + " kaydedilemedi: " + refused);
   if (std::optional<Notice> refused = own_file_refusal()) return refused;
   return waiting_version_refusal();
 }
@@ -402,14 +441,13 @@ std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set, SettledBy
   for (const auto& [file, left] : own_unsettled_)
     if (identity_of(file) == left) ours.push_back(file.lexically_normal());
   std::string why;
-  bool busy = false;
+  FolderChange::Failure failure = FolderChange::Failure::None;
   std::vector<SettledSet> done;
   bool ok = false;
   {
     // Taken as read while no other program can change them.
     FolderChange change;
-    ok = change.begin(data_folder_change(), &why);
-    busy = change.lock_failed();
+    ok = begin_data_folder_save(change, &why, &failure);
     done = change.take_settled();
     if (ok)
       for (const fs::path& file : ours) {
@@ -421,8 +459,8 @@ std::optional<Notice> SetFileState::settle_first(fm::SetDocument& set, SettledBy
   }
   tell_settled(tell_, std::move(done), by);
   if (!ok)
-    return error_notice(own_unsettled_.empty() || busy
-                            ? "Set kaydedilemedi: " + unsettled_text(why, busy)
+    return error_notice(own_unsettled_.empty() || failure != FolderChange::Failure::Settling
+                            ? "Set kaydedilemedi: " + unsettled_text(why, failure)
                             : "Set kaydedilemedi: daha önce yarıda kalan kaydetme sonuçlandırılamadı!\r\n\r\n" + why);
   if (own_unsettled_.empty()) return std::nullopt;
   own_unsettled_.clear();

@@ -40,29 +40,36 @@ std::optional<Notice> folder_gone_notice(const fs::path& file, bool own);
 // bir kaydetmesi şu anda başka bir programda sürüyor; ...".
 Notice formulas_at_work_notice(const fs::path& file);
 
-// What other programs' saves left in the data folder settled as an action
-// begins, before any check or question, so that its save checks each file
-// against the file as the settling left it (another program's committed save
-// is a save that happened, asked about, never overwritten unasked); what was
-// done told as a set's open tells it (a save's: but what a failed save of
-// this run left, which that save's box said the next settling would end),
-// once the folder's lock is let go. False with *why when it could not be
-// settled (the action then writes nothing); *busy, when given, says whether
-// another program's change of the folder did not end in time (*why its
-// words) rather than a half-done save could not be settled.
+// What other programs' saves left in the data folder settled as a save
+// begins, before any check or question, so that it checks each file against
+// the file as the settling left it (another program's committed save is a
+// save that happened, asked about, never overwritten unasked); what was done
+// told once the folder's lock is let go (a save's: but what a failed save of
+// this run left, which that save's box said the next settling would end). A
+// data folder this user can write nothing in (a read-only disk, a folder it
+// may not write) is refused at once, named with what to do: what lies there
+// is opened to be looked at, never saved. False with *why when it could not
+// be settled (the action then writes nothing); *failure, when given, says how
+// (see unsettled_text).
 enum class SettledBy { Open, Save };
-bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by, bool* busy = nullptr);
+bool settle_data_folder_first(const NoticeFn& tell, std::string* why, SettledBy by,
+                              FolderChange::Failure* failure = nullptr);
 // Begins the read of a formula's or a set's open (common/folder_read.h): the
 // read locks of the farm's folder, whose reference tables give the formulas
 // their matrix, units and prices, and of its data folder, from before the
-// first file is read until the last one is; a maintenance save a dead
-// program left half-done in the farm's folder is settled first, and told
-// (`tell`). False with *why.
-bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell);
+// first file is read until the last one is; what a dead program left
+// half-done in the farm's folder (a maintenance save), and with
+// `settles_data_folder` in the data folder (a set's save), is settled first,
+// and told (`tell`); the set's open settles its data folder itself, with the
+// set file it opens (SetFileState::settle_set_folders). False with *why and
+// *failure.
+bool begin_open_read(FolderRead& read, std::string* why, const NoticeFn& tell, bool settles_data_folder = false,
+                     FolderChange::Failure* failure = nullptr);
 
-// A refusal of what could not be settled: `why` itself when another program
-// was busy, else "yarım kalmış bir kaydetme tamamlanamadı!" and why.
-std::string unsettled_text(const std::string& why, bool busy);
+// A refusal of what could not be settled: `why` itself when the folder could
+// not be had (another program busy, its lock not to be had, the folder
+// refused), else "yarım kalmış bir kaydetme tamamlanamadı!" and why.
+std::string unsettled_text(const std::string& why, FolderChange::Failure failure);
 
 // How every save of the data folder's files begins (a formula's Kaydet and
 // Farklı Kaydet, a set's Kaydet, Kapat and Farklı Kaydet): the data folder's
@@ -113,7 +120,9 @@ public:
   };
   // Settles what a half-done save left, from the data folder's records alone
   // (a waiting save's set file written first, `file` being the set opened),
-  // telling what was done; false (told) when it could not be, or when another
+  // telling what was done, where anything is left to settle there (a look
+  // needs no write lock: see left_to_settle); false (told) when it could not
+  // be, or when another
   // program's save of the set file (or settling of one) did not end within
   // the open's allowance of save waits (what it left, were it killed, is
   // settled once it ends). The saves whose set file waits go
@@ -137,7 +146,8 @@ public:
   // Takes the set file's lock and opens its table: the set's file from now
   // on, read in `version` when given (see SettledOnOpen). False, its box told
   // (after `said_first`) and the lock let go, when it cannot be opened. A disk
-  // mounted read-only takes no lock: the set is opened there to be looked at.
+  // mounted read-only (or a folder this user cannot write) takes no lock: the
+  // set is opened there to be looked at (only_to_look_at).
   bool open(const fs::path& file, const Notice* said_first = nullptr, std::optional<WaitingSave> version = {});
   // The set file's rows into `set` (from the waiting save's version, when the
   // set shows one).
@@ -156,8 +166,10 @@ public:
   // since it was read or written, is another program's now; nothing when it
   // can be.
   std::optional<Notice> own_file_refusal();
-  // The same, or a save of the set file that waits (the set shows its version)
-  // and cannot be ended yet: it is ended first (waiting_version_refusal).
+  // The same, or a data folder where nothing can be written (the set's
+  // formulas and its save's record lie there), or a save of the set file that
+  // waits (the set shows its version) and cannot be ended yet: it is ended
+  // first (waiting_version_refusal).
   std::optional<Notice> set_file_refusal();
   // An action that may save the set begins (Kaydet, Kapat, Farklı Kaydet, a
   // set formula window's save): before any question or check of its files,
@@ -212,8 +224,9 @@ private:
   // or not the lock could be had: every save of the set is checked against it.
   FileGuard MBGUARD;
   fs::path path_;  // the set's file (real folder); empty for a new set
-  // The set file lay on a disk mounted read-only when it was opened (or saved
-  // into by a Farklı Kaydet): it took no lock (nothing can write there), its
+  // The set file lay on a disk mounted read-only, or in a folder this user
+  // cannot write, when it was opened (or saved into by a Farklı Kaydet): it
+  // took no lock (nothing of this user's can write there), its
   // table is open to read, and its own file is saved only once the disk takes
   // the lock (own_file_refusal).
   bool read_only_disk_ = false;

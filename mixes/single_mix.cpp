@@ -83,9 +83,16 @@ bool SingleMix::DATAFOPEN_SB(const fs::path& file) {
     SBGUARD.remember();
   } else {
     std::string why;
-    if (!SBGUARD.attach(file, FileGuard::Use::Shared, &why)) {
-      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
-      return false;
+    int err = 0;
+    if (!SBGUARD.attach(file, FileGuard::Use::Shared, &why, &err)) {
+      // Where nothing can be written (a read-only disk, a folder this user
+      // cannot write), the formula is opened to be looked at: its guard
+      // knows it as read, and its saves are refused (settled_first).
+      if (!only_to_look_at(file, err)) {
+        tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + why));
+        return false;
+      }
+      SBGUARD.know(file, identity_of(file));
     }
   }
   // Another program's save or read that holds the table is waited for
@@ -161,18 +168,17 @@ bool SingleMix::DOOPENFILE_SB(const std::string& path, char mode) {
       return false;
     }
   }
-  // Another program's committed save is seen: the data folder is settled
-  // first, told, and the file read with the farm's reference tables that give
-  // it its matrix, units and prices, under their folders' read locks (taken
-  // before the settling, which makes the data folder's a write lock while it
-  // settles), so that no other program changes them between the settling and
-  // the read, nor during it.
+  // The file is read with the farm's reference tables that give it its
+  // matrix, units and prices, under their folders' read locks, so that no
+  // other program changes them during the read; what another program's save
+  // left half-done there is settled first, and told (only then is a folder's
+  // write lock taken: a look needs none).
   FolderRead reading;
   {
     std::string why;
-    bool busy = true;
-    if (!begin_open_read(reading, &why, hooks.tell) || !settle_data_folder_first(hooks.tell, &why, SettledBy::Open, &busy)) {
-      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + unsettled_text(why, busy)));
+    FolderChange::Failure failure = FolderChange::Failure::None;
+    if (!begin_open_read(reading, &why, hooks.tell, true, &failure)) {
+      tell(error_notice(GETFILENAME2(file) + " veri dosyası açılamadı! : " + unsettled_text(why, failure)));
       return false;
     }
   }
@@ -282,9 +288,9 @@ bool SingleMix::settled_first() {
   // Another program's save that a kill left half-way is put in place before
   // the file is checked: the save then asks before it writes over it.
   std::string why;
-  bool busy = false;
-  if (settle_data_folder_first(hooks.tell, &why, SettledBy::Save, &busy)) return true;
-  tell(error_notice(GETFILENAME2(SBDATAFILE) + " kaydedilemedi: " + unsettled_text(why, busy)));
+  FolderChange::Failure failure = FolderChange::Failure::None;
+  if (settle_data_folder_first(hooks.tell, &why, SettledBy::Save, &failure)) return true;
+  tell(error_notice(GETFILENAME2(SBDATAFILE) + " kaydedilemedi: " + unsettled_text(why, failure)));
   return false;
 }
 
@@ -294,6 +300,14 @@ bool SingleMix::KAYDET() {
   // saves within one allowance.
   const SaveWaits waits;
   if (!settled_first()) return false;
+  // A formula opened to be looked at takes its lock now that it can be
+  // written; either way the save checks the file against the one read.
+  if (!SBGUARD.attached() && SBGUARD.knows_file()) {
+    const fs::path file = SBGUARD.file();
+    const FileIdentity read = SBGUARD.remembered();
+    if (std::string ignored; SBGUARD.attach(file, FileGuard::Use::Shared, &ignored)) SBGUARD.remember(read);
+    else SBGUARD.know(file, read);
+  }
   // WOCHANGES_SB: the open editors write their edits back first.
   const WorkOutcome saved = formula_editors().run(Occasion::Save, nullptr, [this] {
     const DataFolderSave begun(hooks.tell);

@@ -363,6 +363,8 @@ bool take_lock_file(const fs::path& file, bool alone, int* fd, int* err, HeldEls
   return taken;
 }
 
+fs::path folder_holding(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
 // The user knows the data file, not the lock file beside it; that one is
 // named only when what stands at its name is for the user to clear.
 std::string refusal(const fs::path& file, HeldElsewhere held, int err) {
@@ -370,6 +372,10 @@ std::string refusal(const fs::path& file, HeldElsewhere held, int err) {
   if (held != HeldElsewhere::No) return held_elsewhere_text(file, held);
   if (const std::string taken = lock_name_taken(file); !taken.empty())
     return name + " dosyası kilitlenemedi: " + taken + ".";
+  // Where nothing can be written, the folder is named with what to do.
+  if (err == EROFS || err == EACCES || err == EPERM)
+    if (const fs::path folder = folder_holding(file); const int why = unwritable_folder(folder))
+      return name + " dosyası kilitlenemedi: " + unwritable_folder_text(folder, why);
   return name + " dosyası kilitlenemedi" + (err ? ": " + os_error_text(err) : ".");
 }
 
@@ -461,6 +467,10 @@ void FileGuard::release() {
   if (open_) let_go(std::exchange(open_, nullptr), file_);
   file_.clear();
   read_ = {};
+}
+
+bool only_to_look_at(const fs::path& file, int os_error) {
+  return os_error == EROFS || ((os_error == EACCES || os_error == EPERM) && unwritable_folder(folder_holding(file)) != 0);
 }
 
 void FileGuard::know(const fs::path& file, const FileIdentity& as) {
@@ -611,6 +621,24 @@ void remove_stale_lock_files(const fs::path& folder) {
     unlink_if_last_holder(fd, lock);
     ::close(fd);
   }
+}
+
+bool has_stale_lock_files(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path lock = it->path();
+    if (!is_lock_file_name(lock.filename().string())) continue;
+    // As remove_stale_lock_files finds them: an empty regular file this user
+    // can open for writing, whose locks nobody (this program neither) holds.
+    const int fd = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+                       !locked_elsewhere(fd, kOpenByte) && !locked_elsewhere(fd, kSaveByte);
+    ::close(fd);
+    if (stale) return true;
+  }
+  return false;
 }
 
 FileGuard::SaveOutcome FileGuard::save(const OverwriteChanged& overwrite, const std::function<bool()>& save,

@@ -179,6 +179,12 @@ private:
   FileIdentity read_;
 };
 
+// Whether attach() failed with `os_error` because nothing can be written where
+// `file` lies (a read-only disk, a folder this user cannot write): the file
+// is then opened to be looked at, known to its guard without a lock (know()),
+// and a save of it is refused in words that name the folder.
+bool only_to_look_at(const std::filesystem::path& file, int os_error);
+
 // The locks a save of a file takes, held until they are let go: the open lock
 // (shared, or alone) and the save lock, waited for as FileGuard::save waits.
 // This program's guard of the same lock file (however its folder is named), or
@@ -293,6 +299,8 @@ bool is_lock_file_name(const std::string& name);
 // such a name goes too; one with bytes stays, here and when a guard or hold
 // lets go.
 void remove_stale_lock_files(const std::filesystem::path& folder);
+// Whether it would remove any: a look only, which locks and removes nothing.
+bool has_stale_lock_files(const std::filesystem::path& folder);
 
 namespace file_guard_testing {
 // The save-lock waits' allowance (see SaveWaits); tests shorten it.

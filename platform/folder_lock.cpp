@@ -1,6 +1,7 @@
 #include "platform/folder_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -79,12 +80,18 @@ void tell(const std::string& what, const fs::path& folder) {
   if (folder_lock_testing::step) folder_lock_testing::step(what + " " + folder.string());
 }
 
-bool lock_byte(int fd, short type) {
+// The folder's lock, for `type`: byte 0 of its lock file.
+struct flock folder_byte(short type) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
+  return fl;
+}
+
+bool lock_byte(int fd, short type) {
+  struct flock fl = folder_byte(type);
   for (;;) {
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
     if (errno != EINTR) return false;
@@ -93,14 +100,38 @@ bool lock_byte(int fd, short type) {
 
 bool refused_now(int err) { return err == EAGAIN || err == EACCES; }
 
+// Whether the lock that keeps a lock of `type` off byte 0 of the lock file
+// open at `fd` is a read lock (another program reads the folder) rather than
+// a write lock (it changes it).
+bool holder_reads(int fd, short type) {
+  struct flock fl = folder_byte(type);
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
+}
+
 FolderHold* held_by_thread(const struct stat& st) {
   for (const auto& h : holds)
     if (h->device == st.st_dev && h->inode == st.st_ino) return h.get();
   return nullptr;
 }
 
-std::string busy_text(const fs::path& folder, bool retried) {
-  return folder.string() + " klasöründe başka bir program kaydediyor" + (retried ? "." : "; biraz sonra tekrar deneyiniz.");
+// Another program's hold of the folder that did not end in time, as what it
+// is: a change of it (its write lock), or a read (its read lock, which keeps
+// out a change alone).
+std::string busy_text(const fs::path& folder, bool retried, bool read_elsewhere) {
+  const std::string advice = retried ? "." : "; biraz sonra tekrar deneyiniz.";
+  if (read_elsewhere) return folder.string() + " klasörünü başka bir program okuyor" + advice;
+  return folder.string() + " klasöründe başka bir program kaydediyor" + advice;
+}
+
+// The user `uid` by name ("root kullanıcısının"), or by number where the
+// system knows no name for it.
+std::string users(uid_t uid) {
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_name && *found->pw_name)
+    return std::string(found->pw_name) + " kullanıcısının";
+  return std::to_string(uid) + " numaralı kullanıcının";
 }
 
 // Whether this user may make and remove files in the folder (open at `dirfd`).
@@ -116,7 +147,7 @@ std::string unopenable_text(int dirfd, const char* at_name, const fs::path& fold
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
     whose = st.st_uid == ::geteuid() ? std::string(" (izinleri ") + mode + ")"
-                                     : " (başka bir kullanıcının, izinleri " + std::string(mode) + ")";
+                                     : " (" + users(st.st_uid) + ", izinleri " + std::string(mode) + ")";
   }
   return folder.string() + " klasörü kilitlenemedi: gizli kilit dosyası " + lock.string() + whose +
          " bu kullanıcıca yazılamıyor, bu yüzden klasörde değişiklik yapılamaz. Bu klasörü kullanan programlar "
@@ -154,6 +185,8 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
   // moment before the folder is refused.
   std::optional<std::chrono::steady_clock::time_point> unopenable_since;
   bool unopenable = false;
+  // The last holder that kept the lock from us held it only to read.
+  bool read_elsewhere = false;
   // One try: false while another program holds it. Its last holder removes
   // the lock file as it lets go, and a lock had on one removed meanwhile is
   // no longer the one the others lock: the one at its name now is tried, as
@@ -204,6 +237,7 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
       unopenable = false;
       if (const int e = injected(lock, false); e || !lock_byte(at, type)) {
         const int err = e ? e : errno;
+        if (refused_now(err)) read_elsewhere = holder_reads(at, type);
         ::close(at);
         if (refused_now(err)) return false;
         failure = no_locks(err) ? no_locks_text(folder)
@@ -225,7 +259,7 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
       if (error) *error = unopenable_text(dirfd, at_name, folder, lock);
       return Taken::CannotLock;
     }
-    if (error) *error = busy_text(folder, retried);
+    if (error) *error = busy_text(folder, retried, read_elsewhere);
     return Taken::Busy;
   }
   if (!failure.empty()) {
@@ -450,17 +484,24 @@ int unwritable_folder(const fs::path& folder) {
   return writable_folder(AT_FDCWD, folder) ? 0 : errno;
 }
 
+std::string unwritable_folder_text(const fs::path& folder, int err) {
+  if (err == EROFS)
+    return folder.string() + " klasörü salt okunur bir diskte; oradaki dosyalar açılıp okunabilir, ama değiştirilemez. "
+                             "Diski yazılabilir olarak bağlayınız ya da verileri yazılabilir bir klasöre taşıyınız.";
+  if (err == EACCES || err == EPERM)
+    return folder.string() + " klasörüne bu kullanıcının yazma izni yok; oradaki dosyalar açılıp okunabilir, ama "
+                             "değiştirilemez. Klasörün sahibinden yazma izni isteyiniz ya da verileri yazılabilir bir "
+                             "klasöre taşıyınız.";
+  return folder.string() + " klasörüne yazılamıyor: " + os_error_text(err) + ".";
+}
+
 bool written_elsewhere(const fs::path& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || held_by_thread(st)) return false;
   const int fd = ::open(FolderLock::lock_file_of(folder).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // A read lock is refused by a write lock alone.
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
+  struct flock fl = folder_byte(F_RDLCK);
   const bool written = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
   ::close(fd);
   return written;

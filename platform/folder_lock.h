@@ -146,6 +146,10 @@ bool written_elsewhere(const std::filesystem::path& folder);
 // Why this user can write nothing in the folder (EROFS: a read-only disk;
 // EACCES: no permission, ENOENT: no such folder), or 0.
 int unwritable_folder(const std::filesystem::path& folder);
+// The folder this user can write nothing in (`err` from unwritable_folder),
+// named with why and what to do: "<folder> klasörü salt okunur bir diskte; ..."
+// or "<folder> klasörüne bu kullanıcının yazma izni yok; ...".
+std::string unwritable_folder_text(const std::filesystem::path& folder, int err);
 
 // While it lives, this thread writes a file that is no part of any change of
 // its folder (a set file put into the user's folder of it, which may happen to

@@ -158,7 +158,8 @@ namespace {
 
 // The folders a settling at the log-on could not lock: those another
 // program's change held past the allowance, and those whose lock cannot be
-// had at all (its lock file, a file system without locks), with their words.
+// had at all (its lock file, a file system without locks; the data folder
+// refused as a link or another user's), with their words.
 struct Unlocked {
   std::vector<std::string> busy, cannot;
 };
@@ -221,7 +222,12 @@ bool settle_farm_folders(const std::string& farm_code, const fs::path& farm_fold
     std::string why;
     FolderChange::Failure failure = FolderChange::Failure::None;
     const bool settled_data = formula::settle_data_folder(data_folder, &why, &saves, waiting, {}, {}, true, &failure);
-    if (!unless_locked(settled_data, failure, why, &held, &unsettled))
+    // A data folder refused as such (a link, another user's) holds nothing
+    // half-done that is known: it is told as what it is, for the user to mend.
+    if (!settled_data && failure == FolderChange::Failure::Refused)
+      held.cannot.push_back(why + " Bu klasördeki formüller ve setler açılıp okunabilir, ama kaydedilemez; yerine bu "
+                                  "kullanıcının gerçek bir klasörünü koyunuz.");
+    else if (!unless_locked(settled_data, failure, why, &held, &unsettled))
       unsettled = "Veri klasöründe yarıda kalmış bir set kaydı şimdilik sonuçlandırılamadı; programın ya da bir "
                   "setin bir sonraki açılışında yeniden denenecek.\r\n" + unsettled;
   }

@@ -4,12 +4,15 @@
 // lock failed, and tells what it settled only once every lock is let go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/folder_change.h"
+#include "common/folder_read.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
 #include "support/held_folder.h"
@@ -62,21 +65,21 @@ TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
 }
 
 // A read of files that must agree never takes them half one version and half
-// another: a folder only read that holds a change a dead program left
-// half-done is settled first (its `how`), and what was settled is there to be
-// told; one the caller settles itself under its read is left for it.
-TEST(FolderChange, AFolderReadIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
+// another: a folder read that holds a change a dead program left half-done is
+// settled first (its `how`), and what was settled is there to be told; one the
+// caller settles itself under its read is left for it.
+TEST(FolderRead, AFolderIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
   const fs::path farm = test::fresh_dir("farm"), data = test::fresh_dir("data");
   for (const bool settle : {true, false}) {
     SCOPED_TRACE(settle ? "settled before the read" : "left to the caller");
     killed_past_its_commit(farm, "ZVABMDESC.DBF");
-    FolderChange reading;
+    FolderRead reading;
     std::string why;
-    ASSERT_TRUE(reading.begin({{farm, Use::Read, tables_settling(), settle}, {data, Use::Read}}, &why)) << why;
+    ASSERT_TRUE(reading.begin({{farm, tables_settling(), settle}, {data}}, &why)) << why;
     EXPECT_FALSE(writes_folder(farm)) << "read, not written";
     EXPECT_EQ(test::read_file(farm / "ZVABMDESC.DBF"), settle ? "yeni" : "eski");
     EXPECT_EQ(has_unsettled_changes(farm), !settle);
-    const std::optional<Notice> settled = reading.take_notice();
+    const std::optional<Notice> settled = reading.settled();
     EXPECT_EQ(settled.has_value(), settle);
     if (settled) {
       EXPECT_NE(settled->text.find("ZVABMDESC.DBF"), std::string::npos) << settled->text;
@@ -84,6 +87,66 @@ TEST(FolderChange, AFolderReadIsSettledFirstWhereADeadProgramLeftAChangeHalfDone
     reading.end();
     std::string ignored;
     recover_folder(farm, &ignored);
+  }
+}
+
+// A read needs only the read locks: a folder's write lock is taken, to settle
+// it first, only where something is left to settle there (a change a dead
+// program left half-done, a writer's temporary, a lock file a killed program
+// left). So a folder whose lock file this user can only read is read all the
+// same where nothing is left, and refused, as the lock's words say, where
+// something is.
+TEST(FolderRead, ItTakesAWriteLockOnlyWhereSomethingIsLeftToSettle) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& farm)> leave;
+    bool lock_file_only_read;
+    bool written, begun;  // the write lock taken; the read begun
+  };
+  const auto nothing = [](const fs::path&) {};
+  const auto half_done = [](const fs::path& farm) { killed_past_its_commit(farm, "ZVABMDESC.DBF"); };
+  const auto user_writes = [](const fs::path& file) {
+    const folder_lock_testing::OutsideWrites killed;
+    ASSERT_TRUE(write_file_atomically(file, ""));
+  };
+  const std::vector<Case> cases = {
+      {"nothing left", nothing, false, false, true},
+      {"nothing left, a lock file this user can only read", nothing, true, false, true},
+      {"a change a dead program left half-done", half_done, false, true, true},
+      {"a writer's temporary nobody holds",
+       [&](const fs::path& farm) { user_writes(farm / ".ZVABMDESC.DBF.~zvAb12Cd"); }, false, true, true},
+      {"a lock file a killed program left",
+       [&](const fs::path& farm) { user_writes(farm / ".~ZVABMDESC.DBF.lock"); }, false, true, true},
+      {"a change half-done, a lock file this user can only read", half_done, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path farm = test::fresh_dir("farm"), data = test::fresh_dir("data");
+    c.leave(farm);
+    const fs::path lock_file = FolderLock::lock_file_of(farm);
+    if (c.lock_file_only_read) user_writes(lock_file);  // an earlier run's
+    folder_lock_testing::fault = [&](const fs::path& lock, bool opening) {
+      return c.lock_file_only_read && opening && lock == lock_file ? EACCES : 0;
+    };
+    std::vector<std::string> steps;
+    folder_lock_testing::step = [&](const std::string& what) { steps.push_back(what); };
+    FolderRead reading;
+    std::string why;
+    FolderChange::Failure failure = FolderChange::Failure::None;
+    const bool begun = reading.begin({{farm}, {data}}, &why, &failure);
+    folder_lock_testing::step = {};
+    folder_lock_testing::fault = {};
+    EXPECT_EQ(begun, c.begun) << why;
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "write " + farm.string()), c.written ? 1 : 0)
+        << testing::PrintToString(steps);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "write " + data.string()), 0) << "nothing left there";
+    if (begun) {
+      EXPECT_TRUE(reading.kept());
+      EXPECT_FALSE(has_unsettled_changes(farm));
+    } else {
+      EXPECT_EQ(failure, FolderChange::Failure::CannotLock);
+      EXPECT_TRUE(why.starts_with(farm.string() + " klasörü kilitlenemedi: gizli kilit dosyası")) << why;
+    }
   }
 }
 

@@ -29,6 +29,7 @@
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/file_guard.h"
+#include "platform/folder_lock.h"
 #include "support/allowance.h"
 #include "startup/startup.h"
 #include "support/other_program.h"
@@ -901,9 +902,10 @@ TEST_F(BesideALiveSave, WhatAnotherProgramSavedWhileABoxWaitedDuringASetsReadIsN
   }
 }
 
-// Two programs open at once, each holding the data folder's read lock when it
-// goes on to settle the folder first: neither waits for the other's read lock,
-// and both open, a set of the formulas or one formula alike.
+// Two programs open at once where something is left to settle in the data
+// folder (a lock file a killed program left), each holding the folder's read
+// lock when it goes on to settle it first: neither waits for the other's read
+// lock, and both open, a set of the formulas or one formula alike.
 TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
   file_guard_testing::save_wait_ms = 20000;
   struct Case {
@@ -918,6 +920,10 @@ TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    {
+      const folder_lock_testing::OutsideWrites killed;
+      ASSERT_TRUE(write_file_atomically(FileGuard::lock_file_of(data_folder() / "BR9.QXD"), ""));
+    }
     // The other program stops as it has taken the data folder's read lock
     // (after the farm folder's), before its settling.
     test::OtherProgram other(test::OtherProgram::Job{c.theirs, "read", [] {

@@ -444,9 +444,9 @@ TEST_F(OpenReadsTogether, AFormulaJoiningAnOpenSetIsOfTheSetsVersionOfTheReferen
     if (saved_meanwhile) {
       EXPECT_EQ(box_texts(), std::vector<std::string>{
                                  "Setin formülleri açıldıktan sonra referans matris ya da besin maddesi tanımları "
-                                 "başka bir programca değiştirildi; yeni formüller setin formüllerinden başka bir "
-                                 "halleriyle okunurdu. Seti kaydedip kapatınız, yeniden açınız ve formülleri sonra "
-                                 "ekleyiniz."});
+                                 "başka bir programca değiştirildi; yeni formüller bu tabloların, setin formüllerinin "
+                                 "okunduğundan başka bir haliyle okunacaktı. Seti kaydedip kapatınız, yeniden açınız ve "
+                                 "formülleri sonra ekleyiniz."});
     }
     script->clear();
     script->answer({MsgAnswer::No, MsgAnswer::No});

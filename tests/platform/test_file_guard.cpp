@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "support/not_a_file.h"
 #include "support/allowance.h"
+#include "support/another_user.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
 
@@ -861,6 +862,35 @@ TEST_F(FileGuardTest, TwoSavesOfSharedFilesListedInOppositeOrdersBothSave) {
   EXPECT_EQ(b.outcome, FileGuard::SaveOutcome::Saved) << b.why;
   const std::string last = test::read_file(files[0]);
   for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), last) << "one save, then the other, whole";
+}
+
+// A data file in a folder this user cannot write (another user's program,
+// run as that user): its lock file cannot be made, and the refusal names the
+// folder with what to do, not the hidden lock file; the file is one to be
+// looked at. Where the folder can be written, such a refusal is no look.
+TEST(FileGuard, AFolderThisUserCannotWriteIsNamedAndItsFilesLookedAt) {
+  if (!test::as_root()) GTEST_SKIP() << "not root: no program can be run as another user";
+  const test::PassableHome passable;
+  const fs::path dir = test::fresh_dir("baskasinin");
+  const fs::path file = dir / "ORNEK1.QXD";
+  ASSERT_TRUE(write_file_atomically(file, "formul"));
+  ASSERT_EQ(::chown(dir.c_str(), test::kNobody, test::kNobody), 0);
+  fs::permissions(dir, fs::perms(0555), fs::perm_options::replace);
+  EXPECT_EQ(test::said_by_nobody([&] {
+              FileGuard guard;
+              std::string why;
+              int err = 0;
+              const bool attached = guard.attach(file, FileGuard::Use::Shared, &why, &err);
+              return (attached ? std::string("attached") : "refused: " + why) +
+                     (only_to_look_at(file, err) ? ", to be looked at" : "");
+            }),
+            "refused: ORNEK1.QXD dosyası kilitlenemedi: " + dir.string() +
+                " klasörüne bu kullanıcının yazma izni yok; oradaki dosyalar açılıp okunabilir, ama değiştirilemez. "
+                "Klasörün sahibinden yazma izni isteyiniz ya da verileri yazılabilir bir klasöre taşıyınız., to be "
+                "looked at");
+  fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+  EXPECT_FALSE(only_to_look_at(file, EACCES)) << "a folder that can be written";
+  EXPECT_TRUE(only_to_look_at(file, EROFS));
 }
 
 } // namespace

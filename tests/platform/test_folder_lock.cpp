@@ -25,6 +25,7 @@
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
 #include "platform/message_service.h"
+#include "support/another_user.h"
 #include "support/other_program.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
@@ -71,6 +72,12 @@ bool other_thread_takes(const fs::path& folder, Use use) {
   return taken;
 }
 
+// A change kept out by another program's read is told as a read, never as a
+// save (a read keeps out a change alone).
+std::string read_words(const fs::path& folder) {
+  return folder.string() + " klasörünü başka bir program okuyor; biraz sonra tekrar deneyiniz.";
+}
+
 TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
   const fs::path dir = test::fresh_dir("data");
   for (const Use theirs : {Use::Read, Use::Write})
@@ -89,7 +96,7 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
         EXPECT_TRUE(lock.held() && lock.kept());
         EXPECT_TRUE(told.empty());
       } else {
-        EXPECT_EQ(why, busy_words(dir));
+        EXPECT_EQ(why, theirs == Use::Read ? read_words(dir) : busy_words(dir));
         EXPECT_FALSE(lock.held());
         EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the windows told of the wait";
       }
@@ -358,56 +365,11 @@ TEST(FolderLock, ALookSeesAnotherProgramsChangeOfAFolder) {
   EXPECT_FALSE(written_elsewhere(dir)) << "this program's own change";
 }
 
-// Another user on the same computer (the tests run as root in CI: a child
-// that becomes the unprivileged user nobody). Its folders must be reachable:
-// the private home is made passable to others while the value lives.
-constexpr uid_t kNobody = 65534;
-
-bool as_root() { return ::geteuid() == 0; }
-
-class PassableHome {
-public:
-  PassableHome() {
-    fs::create_directories(test::home_dir() / "work");
-    for (const fs::path& f : {test::home_dir(), test::home_dir() / "work"})
-      fs::permissions(f, fs::perms::others_exec, fs::perm_options::add);
-  }
-  ~PassableHome() { fs::permissions(test::home_dir(), fs::perms::others_exec, fs::perm_options::remove); }
-  PassableHome(const PassableHome&) = delete;
-  PassableHome& operator=(const PassableHome&) = delete;
-};
-
-bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
-
-// `work` run by another user's program; what it says, or nullopt when it could
-// not be run or did not end within a generous deadline.
-std::optional<std::string> said_by_nobody(const std::function<std::string()>& work) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    const std::string said = become_nobody() ? work() : "?";
-    const bool written = ::write(out[1], said.data(), said.size()) == ssize_t(said.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(out[1]);
-  std::string said;
-  int status = 0;
-  const bool ended = test::wait_until([&] {
-    char buf[512];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
-    return ::waitpid(pid, &status, WNOHANG) == pid;
-  }, std::chrono::seconds(30));
-  ::close(out[0]);
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ADD_FAILURE() << "another user's program did not end";
-    return std::nullopt;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::optional(said) : std::nullopt;
-}
+using test::as_root;
+using test::become_nobody;
+using test::kNobody;
+using test::PassableHome;
+using test::said_by_nobody;
 
 // How a take of the folder's write lock ended, with its words.
 std::string told(const FolderLock& lock, bool taken, const std::string& why) {
@@ -477,10 +439,11 @@ TEST(FolderLock, AnotherUsersChangeWaitsForTheHeldFolderThenGoesOn) {
 }
 
 // A lock file that this user cannot open for writing, in a folder it can
-// write: an earlier run's file of another user (0644), or this user's own
-// file made read-only. A change of the folder is refused as one that cannot
-// be locked, saying why and what to do; a read of it is guarded all the same;
-// and the lock file stays as it is.
+// write: an earlier run's file of another user (0644), named by the user's
+// name (by number where the system knows none), or this user's own file made
+// read-only. A change of the folder is refused as one that cannot be locked,
+// saying why and what to do; a read of it is guarded all the same; and the
+// lock file stays as it is.
 TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
   const PassableHome passable;
   struct Case {
@@ -490,7 +453,9 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
     std::string whose;
   };
   const std::vector<Case> cases = {
-      {"an earlier run's lock file of another user", 0, 0644, "başka bir kullanıcının, izinleri 0644"},
+      {"an earlier run's lock file of another user", 0, 0644, "root kullanıcısının, izinleri 0644"},
+      {"a lock file of a user the system knows by number alone", 54321, 0644,
+       "54321 numaralı kullanıcının, izinleri 0644"},
       {"this user's own lock file, made read-only", kNobody, 0444, "izinleri 0444"},
   };
   for (const Case& c : cases) {

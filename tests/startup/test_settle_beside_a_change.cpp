@@ -3,7 +3,8 @@
 // farm opens, and what the start says is true: another program saves there,
 // and what a stopped program may have left there is finished later. Nothing
 // says that a program stopped or that something could not be settled. The next
-// start settles what was left.
+// start settles what was left. A folder another program only reads is told
+// as a read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +79,22 @@ TEST_F(ShellTest, AFolderAnotherProgramsChangeHoldsIsSettledAtTheNextStart) {
     EXPECT_NE(settled.text.find(c.file), std::string::npos) << settled.text;
     EXPECT_EQ(test::read_file(c.folder / c.file), "yeni");
   }
+}
+
+// A folder that another program only reads keeps the start's settling out as
+// a change would, and is told as a read, never as a save.
+TEST_F(ShellTest, AFolderAnotherProgramReadsIsToldAsARead) {
+  install();
+  const fs::path data = data_root() / "Data";
+  Notice failure, settled;
+  {
+    const test::HeldFolder other(data, FolderLock::Use::Read);
+    const test::ShortWaits waits(100);
+    ASSERT_TRUE(startup::choose_farm("Temel", &failure, &settled)) << failure.text;
+  }
+  EXPECT_EQ(settled.title, "Bilgi...");
+  EXPECT_EQ(settled.text, data.string() + " klasörünü başka bir program okuyor. Klasörde yarıda kalmış bir işlem "
+                                          "varsa daha sonra sonuçlandırılacak.");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Another program's change of a folder: a thread of this program, which the
 // folder's lock (platform/folder_lock.h) takes for another program, holding
-// the folder's write lock from its making until it is let go.
+// the folder's write lock (or, for a read of it, its read lock) from its
+// making until it is let go.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,11 +18,11 @@ namespace zeva::test {
 
 class HeldFolder {
 public:
-  explicit HeldFolder(const std::filesystem::path& folder)
-      : thread_([this, folder] {
+  explicit HeldFolder(const std::filesystem::path& folder, FolderLock::Use use = FolderLock::Use::Write)
+      : thread_([this, folder, use] {
           FolderLock lock;
           std::string why;
-          held_ = lock.take(folder, FolderLock::Use::Write, &why) ? 1 : -1;
+          held_ = lock.take(folder, use, &why) ? 1 : -1;
           while (!end_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }) {
     EXPECT_TRUE(wait_until([this] { return held_ != 0; }));
