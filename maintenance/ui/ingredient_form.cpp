@@ -243,7 +243,7 @@ void YM_YAZ_WIND::HAYTURBMFILTRELE(const ShownAnimalType& type) {
   {
     FolderRead reading;
     std::string why;
-    if (!reading.begin({{folder_set().FARMFOLDER, FolderChange::Use::Read}}, &why)) {
+    if (!reading.begin({{folder_set().FARMFOLDER}}, &why)) {
       failure = error_notice("Veritabanı dosyaları okunamadı!\r\n\r\n" + why);
     } else if (const std::optional<AnimalTypeFlags> flags = resolve_animal_type(
                    type, "Besin maddeleri bu türe göre süzülmedi; tüm besin maddeleri gösteriliyor.", &failure,
