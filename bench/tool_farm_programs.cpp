@@ -1035,6 +1035,7 @@ private:
   // Per slot: the latest beginning of a save known to have written it, and that save.
   std::map<std::string, std::pair<std::int64_t, long>> written_after_;
   std::map<std::string, std::pair<std::string, FormulaCheck>> formula_cache_;
+  std::pair<std::string, Tables> farm_tables_;  // the farm's reference tables as last read
   // Per farm folder (and the backup folder): its tables as last read, and what was wrong with them.
   std::map<std::string, std::pair<std::string, std::string>> tables_cache_;
   std::vector<std::int64_t> clean_;
@@ -1677,7 +1678,10 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
       snap.left.push_back((folder / name).string());
       (folder == data_ ? snap.data_clean : snap.farm_clean) = false;
     }
-  snap.tables = read_tables(farm_, scratch_ / "tables");
+  // Read again only when they changed.
+  if (const std::string key = files_key(farm_, kReferenceTableNames); key != farm_tables_.first)
+    farm_tables_ = {key, read_tables(farm_, scratch_ / "tables")};
+  snap.tables = farm_tables_.second;
   // The formula files that changed since they were last read, copied.
   fs::create_directories(scratch_ / "formulas", ec);
   for (const fs::directory_entry& e : fs::directory_iterator(data_, ec)) {
