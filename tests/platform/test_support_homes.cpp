@@ -56,10 +56,11 @@ TEST(TestSupport, ARunRemovesOnlyTheHomesOfGonePrograms) {
       {"zeva-test-gone0123", gone, true},        // nor this
   };
   for (const auto& c : cases) lay_home(folder, c.name, c.owner);
-  // A folder a test left unwritable goes with its home.
-  fs::create_directories(folder / "zeva-test-gone01" / "Documents" / "kilitli");
-  fs::permissions(folder / "zeva-test-gone01" / "Documents" / "kilitli",
-                  fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  // A folder a test left unwritable goes with its home, and what it holds.
+  const fs::path locked = folder / "zeva-test-gone01" / "Documents" / "kilitli";
+  fs::create_directories(locked);
+  std::ofstream(locked / "ORNEK2.QXD") << "bytes";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
   // A link named as a home is not followed, whatever it leads to.
   const fs::path target = lay_home(folder, "elsewhere", gone);
   fs::create_directory_symlink(target, folder / "zeva-test-link01");
