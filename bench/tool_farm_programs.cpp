@@ -1502,7 +1502,9 @@ void Driver::check_users(const Snapshot& snap, bool final) {
   for (const std::vector<std::string>& r : snap.users)
     if (const std::string name = normalise_credential(r[0]); !name.empty()) ++names[name];
   for (const auto& [name, n] : names)
-    if (n > 1) fault("user twice " + name, std::string(kUserTable) + " holds the user " + name + " " + std::to_string(n) + " times");
+    if (n > 1)
+      fault("user twice " + name,
+            std::string(kUserTable) + " holds the user " + name + " " + std::to_string(n) + " times");
   for (const auto& [token, s] : saves_) {
     if (s.kind != UserAdd || s.outcome != "saved" || s.args.size() < 2) continue;
     const std::string name = normalise_credential(s.args[0]), &password = s.args[1];
