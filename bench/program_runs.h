@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/scratch_folder.h"
 
 namespace zeva::bench {
 
@@ -66,6 +69,19 @@ inline const char* box_kind(const std::string& title, const std::string& text) {
   if (has(text, "başka bir program kaydediyor")) return "busy";
   return "other";
 }
+
+// How long the programs run: `minutes`, or until they ended `actions`
+// actions, or both (the first reached ends the run); 0 for no limit.
+struct RunLength {
+  double minutes = 0;
+  long actions = 0;
+  std::string text() const {
+    char m[32];
+    std::snprintf(m, sizeof m, "%g minutes", minutes);
+    const std::string a = std::to_string(actions) + " actions";
+    return actions > 0 && minutes > 0 ? a + " or " + m : actions > 0 ? a : m;
+  }
+};
 
 // ---- a program's side of its log ---------------------------------------------------------------
 
@@ -170,7 +186,10 @@ inline pid_t spawn_self(std::vector<std::string> args, const fs::path& runtime, 
       ::dup2(diag, 1);
       ::dup2(diag, 2);
     }
-    for (long fd = 3; fd < max_fd; ++fd) ::close(int(fd));
+    // One call where the kernel has it: closing every possible number one by one took a third
+    // of the soak tool's CPU time.
+    if (::close_range(3, ~0U, 0) != 0)
+      for (long fd = 3; fd < max_fd; ++fd) ::close(int(fd));
     ::execve("/proc/self/exe", argv.data(), envp.data());
     ::_exit(127);
   }
@@ -257,7 +276,10 @@ public:
   bool read_log(int program) {
     bool acted = false;
     logs_[std::size_t(program)].read([&](const std::vector<std::string>& f) {
-      if (f[2] == "done") acted = true;
+      if (f[2] == "done") {
+        acted = true;
+        ++actions_done_;
+      }
       shared_event(program, f);
       if (event) event(program, f);
     });
@@ -269,16 +291,16 @@ public:
     return acted;
   }
 
-  // Every program started and run for `minutes`: checked after each action
+  // Every program started and run for `length`: checked after each action
   // and each kill, killed at random (every 0.3 to 3 s one of them, and now
   // and then just after a save began or passed its commit point) and started
   // again. Then every program is killed, program 1 starts once more only to
   // settle what they left, and the last check runs with nothing running.
-  void run(double minutes) {
+  void run(const RunLength& length) {
     for (int p = 1; p <= programs(); ++p) start(p);
-    const std::int64_t end = now_ns() + std::int64_t(minutes * 60e9);
+    const std::int64_t end = length.minutes > 0 ? now_ns() + std::int64_t(length.minutes * 60e9) : INT64_MAX;
     std::int64_t next_kill = now_ns() + ms(300, 3000);
-    while (now_ns() < end) {
+    while (now_ns() < end && (length.actions <= 0 || actions_done_ < length.actions)) {
       for (int p = 1; p <= programs(); ++p) {
         int status = 0;
         Child& ch = children_[std::size_t(p)];
@@ -332,6 +354,16 @@ public:
     std::printf("%-34s %10ld  (%ld in a save, %ld in a start; %ld timed just after a save began, %ld just after "
                 "a commit point)\n",
                 "kills", kills_, kills_in_save_, kills_in_start_, kills_after_begin_, kills_after_commit_);
+  }
+  // The CPU time of this process (its checks) and of the programs it ran.
+  static void print_cpu() {
+    const auto seconds = [](int who) {
+      rusage r{};
+      ::getrusage(who, &r);
+      return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("%-34s %10.1f  (the checks %.1f, the programs %.1f)\n", "CPU seconds",
+                seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN), seconds(RUSAGE_SELF), seconds(RUSAGE_CHILDREN));
   }
   void print_questions() const {
     std::printf("%-34s %10ld  (changed by another program: %ld Evet, %ld Hayır; %ld unforeseen)\n",
@@ -410,6 +442,7 @@ private:
   std::vector<LogReader> logs_;
   std::mt19937_64* rng_;
   std::vector<std::int64_t> deaths_;
+  long actions_done_ = 0;
   long starts_ = 0, start_failures_ = 0, exhausted_ = 0, kills_ = 0, kills_in_save_ = 0, kills_in_start_ = 0,
        kills_after_begin_ = 0, kills_after_commit_ = 0;
   long questions_ = 0, changed_yes_ = 0, changed_no_ = 0, other_questions_ = 0, settlings_ = 0, stopped_boxes_ = 0;
@@ -505,7 +538,7 @@ inline bool put_bytes(const fs::path& file, const std::string& bytes) {
 // ---- options -------------------------------------------------------------------------------------
 
 struct ToolOptions {
-  double minutes = 1;
+  RunLength length;  // none given: the tool's default minutes
   std::uint64_t seed = std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
   fs::path root;
   bool keep = false;
@@ -522,7 +555,8 @@ inline bool parse_options(int argc, char** argv, const char* usage, ToolOptions*
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool value = i + 1 < argc;
-    if (a == "--minutes" && value) o->minutes = std::atof(argv[++i]);
+    if (a == "--minutes" && value) o->length.minutes = std::atof(argv[++i]);
+    else if (a == "--actions" && value) o->length.actions = std::atol(argv[++i]);
     else if (a == "--seed" && value) o->seed = std::strtoull(argv[++i], nullptr, 10);
     else if ((a == "--dir" || a == "--root") && value) o->root = argv[++i];
     else if (a == "--program" && value) o->program = std::atoi(argv[++i]);
@@ -539,12 +573,13 @@ inline bool parse_options(int argc, char** argv, const char* usage, ToolOptions*
   return true;
 }
 
-// The tool's folder: the one given (made when missing), else a new one in
-// $TMPDIR named after `pattern` (ending in XXXXXX); empty when it cannot be made.
+// The tool's folder: the one given (made when missing), else a new one where
+// the tests make their files (test::scratch_folder(): $TMPDIR, else a memory
+// file system with room, else /tmp) named after `pattern` (ending in XXXXXX);
+// empty when it cannot be made.
 inline fs::path make_root(fs::path root, const char* pattern) {
   if (root.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + pattern;
+    std::string name = (test::scratch_folder() / pattern).string();
     if (!::mkdtemp(name.data())) return {};
     root = name;
   }

@@ -9,11 +9,14 @@
 // Evet or Hayır at random, makes a folder that a command asks for, overwrites
 // a file Save As names, and during a save answers its save questions Evet;
 // outside a save it closes without saving.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -213,6 +216,69 @@ protected:
     log(std::string("done\t") + kind);
   }
   void refused_to_open(const char* kind) { log(std::string("open_refused\t") + kind); }
+
+  // Two programs at one action at about the same moment. One offers it: a
+  // file "offer-<kind>-p<program>-<token>" in the tool's folder holding what
+  // the action is about. Another takes it at its next turn (renamed
+  // "taken-...") and does its part at once, and so does the one that offered
+  // it as soon as it sees it taken; the taker may tell when its part is done
+  // ("done-..."). A program killed meanwhile leaves the other waiting no
+  // longer than its wait.
+  struct Offer {
+    fs::path taken;
+    std::string what;
+  };
+  fs::path meeting_file(const char* stage, const std::string& kind, long token) const {
+    return root_ / (std::string(stage) + "-" + kind + "-p" + std::to_string(id_) + "-" + std::to_string(token));
+  }
+  // The offer made (its file), or empty when it could not be.
+  fs::path offer(const std::string& kind, long token, const std::string& what) {
+    const fs::path file = meeting_file("offer", kind, token), making = meeting_file("making", kind, token);
+    if (!put_bytes(making, what) || ::rename(making.c_str(), file.c_str()) != 0) return {};
+    return file;
+  }
+  // Whether another program took `offer` within `wait`; else it is taken back.
+  static bool taken(const fs::path& offer, std::chrono::milliseconds wait) {
+    for (const auto end = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < end;) {
+      if (::access(offer.c_str(), F_OK) != 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::unlink(offer.c_str()) != 0;
+  }
+  // What the taker of `offer` said it came to, once it was done within `wait`; nothing else.
+  static std::optional<std::string> done(const fs::path& offer, std::chrono::milliseconds wait) {
+    const fs::path file = offer.parent_path() / ("done" + offer.filename().string().substr(5));
+    for (const auto end = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < end;) {
+      std::string said;
+      if (std::ifstream in(file); in && std::getline(in, said)) {
+        ::unlink(file.c_str());
+        return said;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+  }
+  // An offer of `kind` that another program made, taken.
+  std::optional<Offer> take(const std::string& kind) {
+    const std::string offers = "offer-" + kind + "-p", own = offers + std::to_string(id_) + "-";
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_, ec)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with(offers) || name.starts_with(own)) continue;
+      Offer o{root_ / ("taken" + name.substr(5)), {}};
+      // Another program took it first, or its program took it back.
+      if (::rename(e.path().c_str(), o.taken.c_str()) != 0) continue;
+      std::ifstream in(o.taken);
+      std::getline(in, o.what);
+      return o;
+    }
+    return std::nullopt;
+  }
+  // The taker's part of `o` is done, as `said`.
+  static void finished(const Offer& o, const std::string& said) {
+    const fs::path file = o.taken.parent_path() / ("done" + o.taken.filename().string().substr(5));
+    if (put_bytes(o.taken, said + "\n")) ::rename(o.taken.c_str(), file.c_str());
+  }
   // The program's loop: `act_once` until its saves would need tokens of the next start.
   template <class Act>
   int act_until_exhausted(Act act_once) {

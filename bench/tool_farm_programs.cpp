@@ -2,7 +2,11 @@
 // killed and started again at random moments, and a check after every action
 // that the farm is whole.
 //
-//   tool_farm_programs [--minutes 10] [--seed N] [--dir folder] [--keep]
+//   tool_farm_programs [--minutes 10] [--actions N] [--seed N] [--dir folder] [--keep]
+//
+// CTest runs it briefly (bench/CMakeLists.txt): a fixed seed and a fixed
+// number of actions, which give the same choices at every run as far as the
+// programs' timing allows.
 //
 // The tool lays a fresh home through the setup step's own code (the starter
 // database, whose nutrients get units of their own so that one nutrient's unit
@@ -21,7 +25,12 @@
 // its record) and a backup (backup_farm); programs 3 and 4 are formulation
 // programs, which loop over a formula opened, solved and saved (Kaydet), a new
 // formula for an animal type (Dosya > Yeni, then Kaydet) and a set opened,
-// solved and saved (Kaydet, or Kapat -> Evet). The question whether to save
+// solved and saved (Kaydet, or Kapat -> Evet). Some actions are two programs'
+// at about the same moment (one offers it, another takes it at its next
+// turn): a new user added under one name by two programs (any two), through
+// the user dialog's add mode; and a Dosya > Yeni whose user picks an animal
+// type in the dialog's list and waits while a maintenance program inserts a
+// type at the top and saves, then presses Tamam. The question whether to save
 // over another program's change is answered Evet or Hayır at random. This
 // process kills the programs with SIGKILL at random moments (now and then just
 // after a save began or passed its commit point; a save's file steps are
@@ -37,10 +46,10 @@
 // the nutrient and unit it adds, the type it inserts or renames, the flags it
 // gives a type) before it begins, synced, and how it ended. After every action
 // and every kill, under the read locks of the farm's folder, its data folder,
-// its backup folder and every farm's folder, and at the end (nothing running,
-// after one more start has settled everything and made again every farm whose
-// folder a killed one left without a record), this process reads the files
-// and checks:
+// its backup folder, the program folder and every farm's folder, and at the
+// end (nothing running, after one more start has settled everything and made
+// again every farm whose folder a killed one left without a record), this
+// process reads the files and checks:
 //  1. the farm's tables agree: reference_tables_match on matrix, nutrients and
 //     flags; the flag fields past the animal-type count hold nothing; each
 //     type's flags are its own (flags that a save given that type wrote, or
@@ -60,12 +69,15 @@
 //     declined or cancelled is anywhere;
 //  4. every feed code in the feed-code table is one a Dosya > Yeni registered
 //     (or a sample's) and has its file, and no refused Dosya > Yeni left its
-//     code;
+//     code or its file; a Dosya > Yeni's formula has the nutrient rows of the
+//     animal type picked, by name (flags that type had at some time);
 //  5. every farm of the farm table has its folder, its data folder and its
 //     four tables, which agree; no code is there twice and no refused new farm
 //     left its record; a new farm made again under the code of a folder left
 //     without a record is refused only when another program's change held a
-//     folder.
+//     folder;
+//  6. every user name is in the user table once, every user told added is
+//     there, and at the end each logs on with its password.
 // A program that ends by itself, or a box that says a program stopped
 // half-way while none was killed since the folders were last seen settled, is
 // a fault too. A fault of what the files hold is told when a check first finds
@@ -132,7 +144,9 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/farm_table.h"
 #include "shared_tables/reference_tables.h"
+#include "shared_tables/user_table.h"
 #include "shell/setup.h"
+#include "startup/logon.h"
 #include "startup/startup.h"
 
 using namespace zeva;
@@ -164,12 +178,19 @@ constexpr long kSetupToken = 1;
 constexpr int kPrograms = 4;  // 1, 2: maintenance; 3, 4: formulation
 bool is_maintenance(int program) { return program <= 2; }
 
-enum Kind { Matrix, Nutrients, Types, Flags, Farm, Backup, FormulaKaydet, FormulaNew, SetKaydet, SetKapat, kKinds };
-constexpr const char* kKindNames[] = {"matrix",         "nutrients",   "types",      "flags",     "farm",
-                                      "backup",         "formula_kaydet", "formula_new", "set_kaydet", "set_kapat"};
-constexpr const char* kKindTitles[] = {"matrix prices",  "nutrient editor", "animal-type codes", "flags editor",
-                                       "new farm",       "backup",          "formula Kaydet",    "Dosya > Yeni",
-                                       "set Kaydet",     "set Kapat -> Evet"};
+enum Kind {
+  Matrix, Nutrients, Types, TypeAtTop, Flags, Farm, Backup, UserAdd,
+  FormulaKaydet, FormulaNew, FormulaNewBesideInsert, SetKaydet, SetKapat, kKinds
+};
+constexpr const char* kKindNames[] = {"matrix",      "nutrients",      "types",      "type_at_top", "flags",
+                                      "farm",        "backup",         "user_add",   "formula_kaydet",
+                                      "formula_new", "formula_new_beside_insert", "set_kaydet", "set_kapat"};
+constexpr const char* kKindTitles[] = {"matrix prices", "nutrient editor", "animal-type codes", "type at the top",
+                                       "flags editor",  "new farm",        "backup",            "user added",
+                                       "formula Kaydet", "Dosya > Yeni",   "Dosya > Yeni, insert", "set Kaydet",
+                                       "set Kapat -> Evet"};
+
+bool is_new_formula(Kind kind) { return kind == FormulaNew || kind == FormulaNewBesideInsert; }
 
 Kind kind_named(const std::string& name) {
   for (int k = 0; k < kKinds; ++k)
@@ -235,6 +256,10 @@ public:
 
 private:
   void act(Kind kind);
+  void act(Kind kind, const std::function<void()>& body) { action(kKindNames[kind], body); }
+  bool take_offered();
+  void offer_user();
+  void add_user(const std::string& name);
   void begin_save(Kind kind, const std::vector<std::string>& fields, long token) {
     ScriptedProgram::begin_save(kKindNames[kind], fields, token);
   }
@@ -255,7 +280,7 @@ private:
   bool farm_settled();
   void matrix_prices();
   void nutrients();
-  void animal_types();
+  bool animal_types(bool at_top = false);
   void flags();
   void new_farm(const std::string& retry_code = {});
   std::vector<std::string> farm_folders_without_record();
@@ -264,9 +289,29 @@ private:
   // The formulation program.
   int run_formulation(bool settle_only);
   void formula_kaydet();
-  void formula_new();
+  void formula_new(bool beside_insert);
   void set_action(Kind kind);
 };
+
+// The program code the user-add and Dosya > Yeni actions call, each as its window does.
+
+// The user dialog's Tamam in its add mode: the logged-on user's password, the new user's twice, its name.
+bool add_user_in_dialog(const std::string& name, const std::string& password, Notice* failure) {
+  startup::state().CURRENTUSER = kDefaultUserName;  // as the log-on left it
+  startup::PasswordChange dialog(true, startup::state().CURRENTUSER);
+  return dialog.PBTAMAM(failure, kDefaultUserPassword, password, password, name) ==
+         startup::PasswordChange::Fault::None;
+}
+
+// The new-file dialog's list of animal types, read as the dialog reads it when it opens: the
+// first row is the blank choice.
+using TypeChoice = std::pair<std::string, int>;
+std::vector<TypeChoice> new_file_type_list(const NoticeFn& tell) { return mixes::animal_type_list(tell); }
+
+// The new-file dialog's Tamam with `type` picked in its list.
+bool new_file_from_dialog(const std::string& file, const std::string& feed_name, const TypeChoice& type) {
+  return mixes::single_mix().YENIDOSYAGIR({file, file, feed_name, {type.second, type.first}});
+}
 
 int Program::run(bool settle_only) {
   Session session;
@@ -275,7 +320,7 @@ int Program::run(bool settle_only) {
 }
 
 void Program::act(Kind kind) {
-  action(kKindNames[kind], [&] {
+  act(kind, [&] {
     switch (kind) {
       case Matrix: matrix_prices(); break;
       case Nutrients: nutrients(); break;
@@ -283,13 +328,54 @@ void Program::act(Kind kind) {
       case Flags: flags(); break;
       case Farm: new_farm(); break;
       case Backup: backup(); break;
+      case UserAdd: offer_user(); break;
       case FormulaKaydet: formula_kaydet(); break;
-      case FormulaNew: formula_new(); break;
+      case FormulaNew: formula_new(false); break;
+      case FormulaNewBesideInsert: formula_new(true); break;
       case SetKaydet:
       case SetKapat: set_action(kind); break;
+      case TypeAtTop:  // only for a Dosya > Yeni that offers it
       case kKinds: break;
     }
   });
+}
+
+// ---- actions of two programs at once ----------------------------------------------------------------
+
+// An action that another program offered, done beside it: the user it adds added here too
+// (any program), or (a maintenance program) an animal type inserted at the top and saved while
+// its Dosya > Yeni waits. False when none was offered.
+bool Program::take_offered() {
+  if (std::optional<Offer> o = take("users")) {
+    act(UserAdd, [&] { add_user(o->what); });
+    return true;
+  }
+  if (std::optional<Offer> o = is_maintenance(id_) ? take("types") : std::nullopt) {
+    bool saved = false;
+    act(TypeAtTop, [&] { saved = animal_types(true); });
+    finished(*o, saved ? "saved" : "not saved");
+    return true;
+  }
+  return false;
+}
+
+// A new user's name offered to the other programs, and added here once one took it (or no one
+// did within a while).
+void Program::offer_user() {
+  const long token = next_token();
+  const std::string name = "K" + std::to_string(token);
+  if (const fs::path offered = offer("users", token, name); !offered.empty()) taken(offered, std::chrono::seconds(2));
+  add_user(name);
+}
+
+void Program::add_user(const std::string& name) {
+  const long token = next_token();
+  const std::string password = "S" + std::to_string(token);
+  begin_save(UserAdd, {name, password}, token);
+  Notice failure;
+  const bool added = add_user_in_dialog(name, password, &failure);
+  tell(failure);
+  end_save(token, added ? "saved" : "refused");
 }
 
 // ---- the maintenance program ----------------------------------------------------------------------------
@@ -312,8 +398,10 @@ int Program::run_maintenance(bool settle_only) {
     return 0;
   }
   return act_until_exhausted([&] {
+    if (take_offered()) return;
     const std::size_t n = pick(100);
-    act(n < 26 ? Matrix : n < 46 ? Nutrients : n < 66 ? Types : n < 92 ? Flags : n < 95 ? Farm : Backup);
+    act(n < 25 ? Matrix : n < 44 ? Nutrients : n < 63 ? Types : n < 88 ? Flags : n < 91 ? Farm : n < 95 ? Backup
+                                                                                                  : UserAdd);
   });
 }
 
@@ -454,12 +542,15 @@ void Program::nutrients() {
                                                                                               : "refused");
 }
 
-void Program::animal_types() {
-  if (!farm_settled()) return refused_to_open(Types);
+// At the top (for a Dosya > Yeni that waits meanwhile): an animal type inserted before every
+// other, which renumbers them all. True when it was saved.
+bool Program::animal_types(bool at_top) {
+  const Kind kind = at_top ? TypeAtTop : Types;
+  if (!farm_settled()) return refused_to_open(kind), false;
   maint::AnimalTypeList list;
   Notice failure;
-  if (!list.load(&failure)) return refused_to_open(Types, failure);
-  pause();
+  if (!list.load(&failure)) return refused_to_open(kind, failure), false;
+  if (!at_top) pause();
   const long token = next_token();
   std::vector<std::size_t> others;
   std::optional<std::size_t> stamp_row;
@@ -468,19 +559,20 @@ void Program::animal_types() {
     if (name == kStampType || name.rfind(kStampTypeName, 0) == 0) stamp_row = i;
     else if (!name.empty()) others.push_back(i);
   }
-  if (!stamp_row || others.empty()) return refused_to_open(Types, error_notice("Koyun-Kuzu yok"));
+  if (!stamp_row || others.empty()) return refused_to_open(kind, error_notice("Koyun-Kuzu yok")), false;
   const std::string name = kTypeName + std::to_string(token);
   std::vector<std::string> what;
-  const std::size_t n = pick(100);
-  if (n < 40 && list.rows().size() < 20) {
-    const std::size_t at = pick(list.rows().size() + 1);
+  // Past 20 types (the inserts at the top add them) the codes editor deletes one.
+  const std::size_t n = at_top ? 0 : list.rows().size() >= 20 ? 99 : pick(100);
+  if (at_top || n < 40) {
+    const std::size_t at = at_top ? 0 : pick(list.rows().size() + 1);
     if (at == list.rows().size()) {
       const maint::AnimalTypeList::Appended a = list.append();
-      if (a.fault != maint::AnimalTypeList::Fault::None) return refused_to_open(Types, list.flags_failure());
+      if (a.fault != maint::AnimalTypeList::Fault::None) return refused_to_open(kind, list.flags_failure()), false;
       list.rename(a.place, name);
     } else {
       if (list.insert_blank(at) != maint::AnimalTypeList::Fault::None)
-        return refused_to_open(Types, list.flags_failure());
+        return refused_to_open(kind, list.flags_failure()), false;
       list.rename(at, name);
     }
     what = {"insert", "", name};
@@ -491,20 +583,22 @@ void Program::animal_types() {
   } else {
     const std::size_t at = others[pick(others.size())];
     what = {"delete", fm::trim(list.rows()[at].HTNAME), ""};
-    if (list.remove(at) != maint::AnimalTypeList::Fault::None) return refused_to_open(Types, list.flags_failure());
+    if (list.remove(at) != maint::AnimalTypeList::Fault::None)
+      return refused_to_open(kind, list.flags_failure()), false;
   }
   for (std::size_t i = 0; i < list.rows().size(); ++i) {
     const std::string was = fm::trim(list.rows()[i].HTNAME);
     if (was == kStampType || was.rfind(kStampTypeName, 0) == 0) list.rename(i, kStampTypeName + std::to_string(token));
   }
   what.push_back(kStampTypeName + std::to_string(token));
-  begin_save(Types, what, token);
+  begin_save(kind, what, token);
   std::string error;
   const bool saved =
       farm_settled() &&
       list.save(&error, save_over(), tell_fn());
   if (!error.empty()) tell(error_notice(error));
   end_save(token, saved ? "saved" : declined_ && error.empty() ? "declined" : "refused");
+  return saved;
 }
 
 void Program::flags() {
@@ -594,8 +688,14 @@ int Program::run_formulation(bool settle_only) {
   log("ready", true);
   if (settle_only) return 0;
   return act_until_exhausted([&] {
+    if (take_offered()) return;
     const std::size_t n = pick(100);
-    act(n < 40 ? FormulaKaydet : n < 52 ? FormulaNew : n < 76 ? SetKaydet : SetKapat);
+    act(n < 36 ? FormulaKaydet
+        : n < 44 ? FormulaNew
+        : n < 56 ? FormulaNewBesideInsert
+        : n < 60 ? UserAdd
+        : n < 80 ? SetKaydet
+                 : SetKapat);
   });
 }
 
@@ -616,19 +716,25 @@ void Program::formula_kaydet() {
   close_formula();
 }
 
-void Program::formula_new() {
-  const std::vector<std::pair<std::string, int>> types = mixes::animal_type_list(tell_fn());
-  if (types.size() < 2) return refused_to_open(FormulaNew);
-  const auto& [type_name, type] = types[1 + pick(types.size() - 1)];
+// Beside an insert: the user looks a moment at the dialog with a type picked, and meanwhile
+// a maintenance program inserts an animal type at the top and saves; then Tamam.
+void Program::formula_new(bool beside_insert) {
+  const Kind kind = beside_insert ? FormulaNewBesideInsert : FormulaNew;
+  const std::vector<TypeChoice> types = new_file_type_list(tell_fn());
+  if (types.size() < 2) return refused_to_open(kind);
+  const TypeChoice type = types[1 + pick(types.size() - 1)];
   const long token = next_token();
   const std::string name = "Y" + std::to_string(token);
-  begin_save(FormulaNew, {name + ".QXD", name, fm::trim(type_name)}, token);
-  mixes::SingleMix& sm = mixes::single_mix();
+  std::string inserted = "0";
+  if (beside_insert)
+    if (const fs::path offered = offer("types", token, ""); !offered.empty() && taken(offered, std::chrono::seconds(2)))
+      inserted = done(offered, std::chrono::seconds(20)).value_or("") == "saved" ? "1" : "0";
+  begin_save(kind, {name + ".QXD", name, fm::trim(type.first), inserted}, token);
   bool saved = false;
-  const bool made = sm.YENIDOSYAGIR({name, name, "Yeni " + std::to_string(token), {type, type_name}});
+  const bool made = new_file_from_dialog(name, "Yeni " + std::to_string(token), type);
   if (made) {
     stamp_parameter(fm::sb(), token);
-    saved = sm.KAYDET();
+    saved = mixes::single_mix().KAYDET();
   }
   end_save(token, told_outcome(saved), made);
   close_formula();
@@ -838,6 +944,7 @@ struct FormulaCheck {
   std::string unread;
   long token = 0;
   std::string parameter;
+  std::set<std::string> rows;  // its nutrient rows but the weight's and the dry matter's
   std::vector<std::string> unit_faults;
   std::vector<long> versions;  // the matrix versions that give every ingredient its price
   std::string price_fault;
@@ -851,8 +958,8 @@ struct Counts {
 
 class Driver {
 public:
-  Driver(fs::path root, std::uint64_t seed, double minutes)
-      : root_(std::move(root)), seed_(seed), minutes_(minutes), rng_(seed),
+  Driver(fs::path root, std::uint64_t seed, RunLength length)
+      : root_(std::move(root)), seed_(seed), length_(length), rng_(seed),
         runs_(root_, "tool_farm_programs", seed, kPrograms, &rng_) {
     runs_.event = [this](int program, const std::vector<std::string>& f) { event(program, f); };
     runs_.killed_in_save = [this](long token, std::int64_t at) {
@@ -884,6 +991,8 @@ private:
     std::set<std::string> data_files;
     bool codes_read = false;
     std::vector<std::vector<std::string>> codes, farms;  // the feed-code table's codes and files, the farm codes
+    bool users_read = false;
+    std::vector<std::vector<std::string>> users;  // the user table's names
   };
   Snapshot snapshot(const std::vector<std::string>& locked_codes);
   void check(bool final);
@@ -891,6 +1000,8 @@ private:
   void check_formulas(const Snapshot& snap, std::map<std::string, long>* holds);
   FormulaCheck check_formula(const fs::path& copy);
   void check_feed_codes(const Snapshot& snap);
+  void check_type_rows(const std::string& file, const FormulaCheck& fc, long token, const std::string& subject);
+  void check_users(const Snapshot& snap, bool final);
   void check_farm_folders(const Snapshot& snap, const std::vector<std::string>& locked_codes);
   void check_farm_saves(const Snapshot& snap);
   void check_lost_writes(const std::map<std::string, long>& holds, bool farm_clean, bool data_clean);
@@ -903,9 +1014,9 @@ private:
   void committed(long token);
   int summary() const;
 
-  fs::path root_, farm_, data_, backup_, scratch_;
+  fs::path root_, farm_, data_, backup_, prog_, scratch_;
   std::uint64_t seed_;
-  double minutes_;
+  RunLength length_;
   std::mt19937_64 rng_;
   ProgramRuns runs_;
   std::map<long, Save> saves_;
@@ -917,15 +1028,19 @@ private:
   std::map<long, std::map<std::string, std::optional<long long>>> prices_;
   long long setup_stamp_ = 0;
   std::map<std::string, std::pair<std::string, long>> units_;
+  std::set<std::string> deleted_;  // the nutrients a save deleted (or meant to)
   std::map<std::string, long> identity_;
   long stamp_identity_ = 0;
   std::map<long, std::vector<Pattern>> patterns_;
   // Per slot: the latest beginning of a save known to have written it, and that save.
   std::map<std::string, std::pair<std::int64_t, long>> written_after_;
   std::map<std::string, std::pair<std::string, FormulaCheck>> formula_cache_;
+  std::pair<std::string, Tables> farm_tables_;  // the farm's reference tables as last read
   // Per farm folder (and the backup folder): its tables as last read, and what was wrong with them.
   std::map<std::string, std::pair<std::string, std::string>> tables_cache_;
   std::vector<std::int64_t> clean_;
+  // The Dosya > Yeni saves whose formula's rows were checked, and those with another type's rows.
+  std::set<long> rows_checked_, wrong_rows_;
   Counts c_;
   long checks_ = 0, clean_checks_ = 0, busy_checks_ = 0;
   Faults faults_{"FAULT"};
@@ -952,13 +1067,18 @@ void Driver::began(long token, Save& s) {
     }
     case Nutrients:
       if (a.at(0) == "add" || a.at(0) == "insert") units_[a.at(1)] = {a.at(2), token};
+      if (a.at(0) == "delete") deleted_.insert(a.at(1));
       s.slots = {"nutrients"};
       break;
-    case Types: {
+    case Types:
+    case TypeAtTop: {
       s.slots = {"types"};
       if (a.at(0) == "insert") {
         identity_[a.at(2)] = token;
-        patterns_[token].push_back({token, {}});
+        // A new type has no flags: none of the nutrients made so far.
+        Pattern none{token, {}};
+        for (const auto& [abbr, unit] : units_) none.flags[abbr] = false;
+        patterns_[token].push_back(std::move(none));
         s.slots.push_back("flags:" + std::to_string(token));
       } else if (a.at(0) == "rename") {
         const std::optional<long> id = identity_of(a.at(1));
@@ -985,7 +1105,11 @@ void Driver::began(long token, Save& s) {
     }
     case FormulaKaydet:
     case FormulaNew:
+    case FormulaNewBesideInsert:
       s.slots = {"file:" + upper(a.at(0))};
+      break;
+    case UserAdd:
+      s.slots = {"user:" + a.at(0)};
       break;
     case SetKaydet:
     case SetKapat:
@@ -1255,6 +1379,7 @@ FormulaCheck Driver::check_formula(const fs::path& copy) {
   // Each nutrient row with its nutrient's unit.
   for (const fm::FormulaConstraint& c : r.formula.constraints) {
     if (c.kind != fm::RowKind::Nutrient) continue;
+    if (c.name != fm::kWeightRow && c.name != fm::kDryMatterRow) fc.rows.insert(c.name);
     const std::string unit = fm::trim(c.cells[fm::BMUNIT]);
     const auto it = units_.find(c.name);
     if (it == units_.end()) {
@@ -1290,6 +1415,9 @@ FormulaCheck Driver::check_formula(const fs::path& copy) {
 }
 
 void Driver::check_formulas(const Snapshot& snap, std::map<std::string, long>* holds) {
+  std::map<std::string, long> made;  // the Dosya > Yeni of each file
+  for (const auto& [token, s] : saves_)
+    if (is_new_formula(s.kind) && !s.args.empty()) made[upper(s.args[0])] = token;
   for (const auto& [name, key, copy] : snap.formulas) {
     auto& [known, fc] = formula_cache_[upper(name)];
     if (known != key) {
@@ -1308,6 +1436,7 @@ void Driver::check_formulas(const Snapshot& snap, std::map<std::string, long>* h
       held(name, fc.token);
       (*holds)["file:" + upper(name)] = fc.token;
     }
+    if (const auto it = made.find(upper(name)); it != made.end()) check_type_rows(name, fc, it->second, subject);
     if (!fc.unit_faults.empty())
       fault(subject + " units",
             name + ": the units of its nutrient rows are not their nutrients': " + joined(fc.unit_faults, ';'));
@@ -1322,6 +1451,75 @@ void Driver::check_formulas(const Snapshot& snap, std::map<std::string, long>* h
   }
 }
 
+// Whether `rows` (a formula's nutrient rows but the weight's and the dry matter's) are those
+// that `p` flags: no row of a nutrient it leaves off, and a row of each it flags unless a save
+// deleted that nutrient since. A nutrient made after `p` may have a row.
+bool rows_flagged(const Pattern& p, const std::set<std::string>& rows, const std::set<std::string>& deleted) {
+  for (const std::string& row : rows)
+    if (const auto it = p.flags.find(row); it != p.flags.end() && !it->second) return false;
+  for (const auto& [abbr, on] : p.flags)
+    if (on && abbr != fm::kWeightRow && abbr != fm::kDryMatterRow && !rows.count(abbr) && !deleted.count(abbr))
+      return false;
+  return true;
+}
+
+// A Dosya > Yeni's formula has the nutrient rows of the animal type picked in the dialog, by
+// name: the flags that type had at some time.
+void Driver::check_type_rows(const std::string& file, const FormulaCheck& fc, long token, const std::string& subject) {
+  const Save& s = saves_[token];
+  if (s.args.size() < 3) return;
+  const std::string& type = s.args[2];
+  const std::optional<long> id = identity_of(type);
+  if (!id) return;  // told where the animal-type table is checked
+  rows_checked_.insert(token);
+  const auto flagged = [&](long identity) {
+    const std::vector<Pattern>& ps = patterns_[identity];
+    return std::any_of(ps.begin(), ps.end(), [&](const Pattern& p) { return rows_flagged(p, fc.rows, deleted_); });
+  };
+  if (flagged(*id)) return;
+  wrong_rows_.insert(token);
+  std::vector<std::string> whose;
+  for (const auto& [name, other] : identity_)
+    if (other != *id && flagged(other) && whose.size() < 4)
+      whose.push_back(whose.size() < 3 ? "\"" + name + "\"" : "...");
+  std::vector<std::string> rows = {fm::kWeightRow, fm::kDryMatterRow};
+  rows.insert(rows.end(), fc.rows.begin(), fc.rows.end());
+  fault(subject + " type rows",
+        file + ", made by Dosya > Yeni (save " + std::to_string(token) + ") for the animal type \"" + type + "\"" +
+            (s.args.size() > 3 && s.args[3] == "1" ? " while a type was inserted at the top" : "") +
+            ", has the nutrient rows " + joined(rows, ',') + ", which no flags of that type give" +
+            (whose.empty() ? "" : "; those of " + joined(whose, " or ")));
+}
+
+// Every user name is in the user table once, and a user told added is there; at the end (nothing
+// running) it logs on with its password, as the log-on dialog checks it.
+void Driver::check_users(const Snapshot& snap, bool final) {
+  if (!snap.users_read) {
+    fault("users", std::string(kUserTable) + " does not read");
+    return;
+  }
+  std::map<std::string, int> names;
+  for (const std::vector<std::string>& r : snap.users)
+    if (const std::string name = normalise_credential(r[0]); !name.empty()) ++names[name];
+  for (const auto& [name, n] : names)
+    if (n > 1)
+      fault("user twice " + name,
+            std::string(kUserTable) + " holds the user " + name + " " + std::to_string(n) + " times");
+  for (const auto& [token, s] : saves_) {
+    if (s.kind != UserAdd || s.outcome != "saved" || s.args.size() < 2) continue;
+    const std::string name = normalise_credential(s.args[0]), &password = s.args[1];
+    if (!names.count(name)) {
+      fault("user " + name, "the user " + name + " was told added (save " + std::to_string(token) + "), but " +
+                                kUserTable + " has no such user");
+    } else if (final) {
+      unsigned tries = 0;
+      if (!startup::LogonAttempts(tries).password_matches(name, password))
+        fault("logon " + std::to_string(token), "the user " + name + " was told added (save " + std::to_string(token) +
+                                                     ") with the password " + password + ", which does not log on");
+    }
+  }
+}
+
 void Driver::check_feed_codes(const Snapshot& snap) {
   if (!snap.codes_read) {
     fault("ZVAFEEDKOD", "ZVAFEEDKOD.DBF does not read");
@@ -1331,7 +1529,7 @@ void Driver::check_feed_codes(const Snapshot& snap) {
   std::set<std::string> codes;
   std::map<std::string, long> made;  // the Dosya > Yeni of each code
   for (const auto& [token, s] : saves_)
-    if (s.kind == FormulaNew && s.args.size() > 1) made[upper(s.args[1])] = token;
+    if (is_new_formula(s.kind) && s.args.size() > 1) made[upper(s.args[1])] = token;
   for (const std::vector<std::string>& r : snap.codes) {
     if (r[0].empty()) continue;
     codes.insert(upper(r[0]));
@@ -1351,7 +1549,7 @@ void Driver::check_feed_codes(const Snapshot& snap) {
     fault("code " + r[0], "the feed code " + r[0] + " names " + r[1] + ", which is not in the data folder" + whose);
   }
   for (const auto& [token, s] : saves_) {
-    if (s.kind != FormulaNew || s.args.size() < 2) continue;
+    if (!is_new_formula(s.kind) || s.args.size() < 2) continue;
     const std::string code = upper(s.args[1]);
     if (s.outcome == "saved" && (!codes.count(code) || !files.count(upper(s.args[0]))))
       fault("new " + std::to_string(token),
@@ -1360,6 +1558,8 @@ void Driver::check_feed_codes(const Snapshot& snap) {
     if (s.ended >= 0 && s.outcome != "killed" && !s.returned && codes.count(code))
       fault("new " + std::to_string(token),
             "Dosya > Yeni " + s.args[0] + " was refused, but its code " + s.args[1] + " is in ZVAFEEDKOD.DBF");
+    else if (s.ended >= 0 && s.outcome != "killed" && !s.returned && files.count(upper(s.args[0])))
+      fault("new " + std::to_string(token), "Dosya > Yeni " + s.args[0] + " was refused, but it wrote its file");
   }
 }
 
@@ -1443,7 +1643,8 @@ void Driver::check_lost_writes(const std::map<std::string, long>& holds, bool fa
     const Save& l = saves_[lost];
     return std::any_of(saves_.begin(), saves_.end(), [&](const auto& entry) {
       const Save& w = entry.second;
-      const bool editor = w.kind == Flags || w.kind == Nutrients || w.kind == Types || w.kind == Matrix;
+      const bool editor =
+          w.kind == Flags || w.kind == Nutrients || w.kind == Types || w.kind == TypeAtTop || w.kind == Matrix;
       return entry.first != lost && editor && (w.ended < 0 || w.ended > l.began) &&
              (w.outcome.empty() || w.outcome == "killed" ||
               (w.outcome == "saved" && w.asked_yes && w.asked_tables.find(table) != std::string::npos));
@@ -1479,7 +1680,10 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
       snap.left.push_back((folder / name).string());
       (folder == data_ ? snap.data_clean : snap.farm_clean) = false;
     }
-  snap.tables = read_tables(farm_, scratch_ / "tables");
+  // Read again only when they changed.
+  if (const std::string key = files_key(farm_, kReferenceTableNames); key != farm_tables_.first)
+    farm_tables_ = {key, read_tables(farm_, scratch_ / "tables")};
+  snap.tables = farm_tables_.second;
   // The formula files that changed since they were last read, copied.
   fs::create_directories(scratch_ / "formulas", ec);
   for (const fs::directory_entry& e : fs::directory_iterator(data_, ec)) {
@@ -1503,6 +1707,7 @@ Driver::Snapshot Driver::snapshot(const std::vector<std::string>& locked_codes) 
     if (set.members.size() != plan.formulas.size()) fault(plan.file, std::string(plan.file) + " lost some of its rows");
   }
   snap.codes_read = read_rows(farm_ / "ZVAFEEDKOD.DBF", scratch_, {"FEED_KOD", "DATA_FNAME"}, &snap.codes);
+  snap.users_read = read_rows(prog_ / kUserTable, scratch_, {"KULL_ID"}, &snap.users);
   if (!read_rows(farm_ / kFarmTable, scratch_, {"OPERCODE"}, &snap.farms))
     fault(kFarmTable, std::string(kFarmTable) + " does not read");
   std::set<std::string> recorded;
@@ -1525,7 +1730,7 @@ void Driver::check(bool final) {
   const SaveWaits waits;
   // The farms' folders, as the farm table names them now; a farm recorded
   // after this is looked at the next time.
-  std::vector<fs::path> folders = {farm_, data_, backup_};
+  std::vector<fs::path> folders = {farm_, data_, backup_, prog_};
   std::vector<std::string> codes;
   std::error_code ec;
   for (const std::string& code : farm_codes()) {
@@ -1557,6 +1762,7 @@ void Driver::check(bool final) {
   if (!has_unsettled_changes(farm_)) check_reference_tables(snap.tables, &holds);
   check_formulas(snap, &holds);
   check_feed_codes(snap);
+  check_users(snap, final);
   check_farm_saves(snap);
   check_lost_writes(holds, snap.farm_clean, snap.data_clean);
   faults_.end_check();
@@ -1564,6 +1770,9 @@ void Driver::check(bool final) {
 
 int Driver::run() {
   lay_environment(root_, {"run-setup", "run-p1", "run-p2", "run-p3", "run-p4"});
+  // The programs add users by the hundred: new password hashes take the quick scheme, as in
+  // the tests (shared_tables/user_table.h).
+  setenv(kQuickHashVariable, "quick", 1);
   const char* source = std::getenv("ZEVA_SOURCE_DIR");
   std::string why;
   if (!lay_home(root_, source && *source ? source : ZEVA_SOURCE_DIR, &why)) {
@@ -1575,23 +1784,25 @@ int Driver::run() {
   if (!startup::read_folders(nullptr)) return 2;
   farm_ = folder_set().DATAROOT;
   data_ = folder_set().DATAFOLDER;
+  prog_ = folder_set().PROGFOLDER;
   backup_ = startup::farm_backup_folder(std::string(kBaseFarm));
   scratch_ = root_ / "check";
   std::error_code ec;
   fs::create_directories(scratch_, ec);
   learn_initial();
-  std::printf("four programs on %s for %g minutes, seed %llu\n", farm_.c_str(), minutes_,
+  std::printf("four programs on %s for %s, seed %llu\n", farm_.c_str(), length_.text().c_str(),
               static_cast<unsigned long long>(seed_));
   std::fflush(stdout);
   check(true);
   // One more start at the end settles what the last kills left and makes again
   // the farms whose folders killed ones left without a record; then nothing runs.
-  runs_.run(minutes_);
+  runs_.run(length_);
   return summary();
 }
 
 int Driver::summary() const {
   runs_.print_starts();
+  runs_.print_cpu();
   print_saves(kKinds, kKindTitles, c_.actions, c_.saves, c_.opens_refused);
   long told_saved = 0;
   for (const auto& saves : c_.saves)
@@ -1599,33 +1810,51 @@ int Driver::summary() const {
   std::printf("%-34s %10ld\n", "saves told saved", told_saved);
   runs_.print_questions();
   std::printf("%-34s %10ld\n", "saves refused for a busy folder", c_.busy);
+  // The actions of two programs at once.
+  std::map<std::string, std::pair<int, int>> users;  // per name: adds begun, told saved
+  long beside = 0, beside_wrong = 0;
+  for (const auto& [token, s] : saves_) {
+    if (s.kind == UserAdd && !s.args.empty()) {
+      auto& [begun, saved] = users[s.args[0]];
+      ++begun;
+      saved += s.outcome == "saved";
+    }
+    if (s.kind == FormulaNewBesideInsert && s.args.size() > 3 && s.args[3] == "1" && rows_checked_.count(token)) {
+      ++beside;
+      beside_wrong += long(wrong_rows_.count(token));
+    }
+  }
+  const long pairs = std::count_if(users.begin(), users.end(), [](const auto& u) { return u.second.first > 1; });
+  const long both = std::count_if(users.begin(), users.end(), [](const auto& u) { return u.second.second > 1; });
+  std::printf("%-34s %10ld  (%ld of them added by both)\n", "user names added by two programs", pairs, both);
+  std::printf("%-34s %10zu  (%ld beside an insert at the top saved meanwhile, %ld of them with another "
+              "type's rows)\n",
+              "new formulas' rows checked", rows_checked_.size(), beside, beside_wrong);
+  std::printf("%-34s %10zu\n", "new formulas with another type's rows", wrong_rows_.size());
   std::printf("%-34s %10ld  (%ld with nothing to settle, %ld put off: a folder busy)\n", "checks", checks_,
               clean_checks_, busy_checks_);
   return faults_.print("faults", 100);
 }
 
 constexpr const char* kUsage =
-    "usage: tool_farm_programs [--minutes M] [--seed N] [--dir folder] [--keep]\n"
+    "usage: tool_farm_programs [--minutes M] [--actions N] [--seed N] [--dir folder] [--keep]\n"
     "  Two maintenance and two formulation programs change one farm at random\n"
     "  while this process kills and restarts them; the farm is checked after\n"
     "  each action and at the end (see the top of the source).\n"
-    "  --minutes M   how long (default 10)\n"
+    "  --minutes M   how long (default 10, unless --actions is given)\n"
+    "  --actions N   end after the programs ended N actions (with --minutes: the first reached)\n"
     "  --seed N      the random choices (default: the clock)\n"
-    "  --dir folder  where the home is laid (default: a new folder in $TMPDIR)\n"
+    "  --dir folder  where the home is laid (default: a new folder where the tests make theirs)\n"
     "  --keep        keep the folder (it is kept anyway when a fault was found)\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
   ToolOptions o;
-  o.minutes = 10;
   if (int exit = 0; !parse_options(argc, argv, kUsage, &o, &exit)) return exit;
   if (o.program >= 1 && o.program <= kPrograms) return Program(o.program, o.start, o.root, o.seed).run(o.settle_only);
-  if (o.minutes <= 0) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (o.length.minutes <= 0 && o.length.actions <= 0) o.length.minutes = 10;
   const fs::path root = make_root(o.root, "zeva-farm-programs-XXXXXX");
   if (root.empty()) return 2;
-  return finish(root, Driver(root, o.seed, o.minutes).run(), o.keep);
+  return finish(root, Driver(root, o.seed, o.length).run(), o.keep);
 }

@@ -2,7 +2,7 @@
 // started again at random moments, and a check that no formula file is ever a
 // blend of two saves.
 //
-//   tool_two_programs [--minutes 1] [--seed N] [--dir folder] [--keep]
+//   tool_two_programs [--minutes 1] [--actions N] [--seed N] [--dir folder] [--keep]
 //
 // The tool lays a fresh home (settings, the starter database, five formulas
 // BR1..BR5.QXD and the set files P1SET.QEN and P2SET.QEN, each of all five) and
@@ -349,8 +349,8 @@ struct Counts {
 
 class Driver {
 public:
-  Driver(fs::path root, std::uint64_t seed, double minutes)
-      : root_(std::move(root)), seed_(seed), minutes_(minutes), rng_(seed),
+  Driver(fs::path root, std::uint64_t seed, RunLength length)
+      : root_(std::move(root)), seed_(seed), length_(length), rng_(seed),
         runs_(root_, "tool_two_programs", seed, 2, &rng_) {
     runs_.event = [this](int program, const std::vector<std::string>& f) { event(program, f); };
     runs_.killed_in_save = [this](long token, std::int64_t at) {
@@ -373,7 +373,7 @@ private:
 
   fs::path root_, data_;
   std::uint64_t seed_;
-  double minutes_;
+  RunLength length_;
   std::mt19937_64 rng_;
   ProgramRuns runs_;
   std::map<long, Token> tokens_;
@@ -531,17 +531,18 @@ int Driver::run() {
   Session session;
   if (!startup::read_folders(nullptr)) return 2;
   data_ = folder_set().DATAFOLDER;
-  std::printf("two programs on %s for %g minutes, seed %llu\n", data_.c_str(), minutes_,
+  std::printf("two programs on %s for %s, seed %llu\n", data_.c_str(), length_.text().c_str(),
               static_cast<unsigned long long>(seed_));
   std::fflush(stdout);
   check(true);
   // One more start at the end settles what the last kills left; then nothing runs.
-  runs_.run(minutes_);
+  runs_.run(length_);
   return summary();
 }
 
 int Driver::summary() const {
   runs_.print_starts();
+  runs_.print_cpu();
   print_saves(kKinds, kKindTitles, c_.actions, c_.saves, c_.opens_refused);
   runs_.print_questions();
   std::printf("%-34s %10ld\n", "saves refused for a busy folder", c_.busy);
@@ -552,13 +553,14 @@ int Driver::summary() const {
 }
 
 constexpr const char* kUsage =
-    "usage: tool_two_programs [--minutes M] [--seed N] [--dir folder] [--keep]\n"
+    "usage: tool_two_programs [--minutes M] [--actions N] [--seed N] [--dir folder] [--keep]\n"
     "  Two formulation programs save the formulas and sets of one data folder at\n"
     "  random while this process kills and restarts them; every formula file is\n"
     "  checked after each action and at the end (see the top of the source).\n"
-    "  --minutes M   how long (default 1)\n"
+    "  --minutes M   how long (default 1, unless --actions is given)\n"
+    "  --actions N   end after the programs ended N actions (with --minutes: the first reached)\n"
     "  --seed N      the random choices (default: the clock)\n"
-    "  --dir folder  where the home is laid (default: a new folder in $TMPDIR)\n"
+    "  --dir folder  where the home is laid (default: a new folder where the tests make theirs)\n"
     "  --keep        keep the folder (it is kept anyway when a fault was found)\n";
 
 } // namespace
@@ -567,11 +569,8 @@ int main(int argc, char** argv) {
   ToolOptions o;
   if (int exit = 0; !parse_options(argc, argv, kUsage, &o, &exit)) return exit;
   if (o.program == 1 || o.program == 2) return Program(o.program, o.start, o.root, o.seed).run(o.settle_only);
-  if (o.minutes <= 0) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (o.length.minutes <= 0 && o.length.actions <= 0) o.length.minutes = 1;
   const fs::path root = make_root(o.root, "zeva-two-programs-XXXXXX");
   if (root.empty()) return 2;
-  return finish(root, Driver(root, o.seed, o.minutes).run(), o.keep);
+  return finish(root, Driver(root, o.seed, o.length).run(), o.keep);
 }

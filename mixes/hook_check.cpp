@@ -5,7 +5,7 @@ namespace zeva::mixes {
 
 // Each name is the member's own, so a list names exactly what is unset.
 #define ZEVA_NEED_HOOK(hooks, member) \
-  if (!hooks.member) out.push_back(#member)
+  if (!hooks.member) out.emplace_back(#member)
 
 std::vector<std::string> unset_hooks(const SingleMixHooks& h) {
   std::vector<std::string> out;

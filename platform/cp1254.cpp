@@ -99,9 +99,27 @@ char32_t next_utf8(std::string_view s, size_t& i, bool* valid) {
 }
 
 std::string cp1254_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
-  for (char ch : bytes) append_utf8(out, cp1254_code_point(static_cast<unsigned char>(ch)));
+  // Every field of every table read passes here: sized first, then written in place, not
+  // appended character by character.
+  std::size_t size = bytes.size();
+  for (char ch : bytes)
+    if (const auto b = static_cast<unsigned char>(ch); b >= 0x80) size += cp1254_code_point(b) < 0x800 ? 1 : 2;
+  if (size == bytes.size()) return std::string(bytes);
+  std::string out(size, '\0');
+  char* p = out.data();
+  for (char ch : bytes) {
+    const char32_t cp = cp1254_code_point(static_cast<unsigned char>(ch));
+    if (cp < 0x80) {
+      *p++ = char(cp);
+    } else if (cp < 0x800) {
+      *p++ = char(0xC0 | (cp >> 6));
+      *p++ = char(0x80 | (cp & 0x3F));
+    } else {  // the code page's characters all lie below U+10000
+      *p++ = char(0xE0 | (cp >> 12));
+      *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *p++ = char(0x80 | (cp & 0x3F));
+    }
+  }
   return out;
 }
 

@@ -28,14 +28,8 @@ if [ "$step" != run ]; then
   cmake --build "$dir"
 fi
 if [ "$step" != build ]; then
-  # The tests' files (fresh homes with their tables and sets, made and removed by the thousand in
-  # the kill tests) go to a memory file system where one has room: on a disk's file system,
-  # making and removing them took a third of the tests' CPU time (docs/ARCHITECTURE.md).
-  shm_free=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }' || true)
-  if [ -z "${TMPDIR:-}" ] && [ "$(stat -f -c %T /dev/shm 2>/dev/null || true)" = tmpfs ] && [ -w /dev/shm ] &&
-     [ "${shm_free:-0}" -ge $((4 * 1024 * 1024)) ] && ! findmnt -no OPTIONS /dev/shm | grep -qw noexec; then
-    export TMPDIR=/dev/shm
-  fi
+  # Where the tests make their files (a memory file system where one has room) each test
+  # program decides at its start (tests/support/scratch_folder.h), as it does under a plain ctest.
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -12,6 +12,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "platform/session.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -86,13 +88,72 @@ fs::path xbase_fixtures_dir() {
   return ZEVA_XBASE_FIXTURES;
 }
 
+namespace {
+constexpr std::string_view kHomePrefix = "zeva-test-";  // and six letters or digits (mkdtemp)
+constexpr const char* kOwnerFile = "owner";
+
+// A home and everything in it; a folder a test left unwritable is made writable first.
+void remove_home(const fs::path& home) {
+  std::error_code ec;
+  if (fs::remove_all(home, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+  for (auto it = fs::recursive_directory_iterator(home, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(home, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(home, ec);
+}
+} // namespace
+
+std::string home_owner(pid_t pid) {
+  // Field 22 of /proc/<pid>/stat, the process's start in clock ticks after the boot; the fields
+  // count from after the command's name, which may hold spaces and parentheses.
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return {};
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return {};
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  for (int n = 3; n <= 22; ++n)
+    if (!(fields >> field)) return {};
+  return std::to_string(pid) + " " + field;
+}
+
+void remove_homes_left(const fs::path& folder) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() != kHomePrefix.size() + 6 || !name.starts_with(kHomePrefix)) continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    // A home without its owner is being made now, or was kept (ZEVA_KEEP_TEST_HOME).
+    const int fd = ::open((e.path() / kOwnerFile).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::array<char, 64> text{};
+    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    std::string owner(text.data(), std::size_t(n));
+    while (!owner.empty() && owner.back() == '\n') owner.pop_back();
+    std::istringstream fields(owner);
+    pid_t pid = 0;
+    // The owner is gone when its process is, or when its number is another process's now.
+    if (fields >> pid && pid > 0 && home_owner(pid) != owner) remove_home(e.path());
+  }
+}
+
 void init_private_home() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/zeva-test-XXXXXX";
+  // What earlier runs that a signal ended (ctest's timeout, Ctrl-C) left behind goes first.
+  const fs::path folder = scratch_folder();
+  remove_homes_left(folder);
+  std::string tmpl = (folder / kHomePrefix).string() + "XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed in " + folder.string());
   g_home = buf.data();
+  // Whose home this is: a later run removes it once this process is gone.
+  std::ofstream(g_home / kOwnerFile) << home_owner(::getpid()) << "\n";
   for (const char* sub : {"config", "data", "runtime", "tmp", "Documents"})
     fs::create_directories(g_home / sub);
   fs::permissions(g_home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -108,9 +169,10 @@ void init_private_home() {
 
 void remove_private_home() {
   if (g_home.empty()) return;
-  if (std::getenv("ZEVA_KEEP_TEST_HOME")) return;
   std::error_code ec;
-  fs::remove_all(g_home, ec);
+  // A kept home loses its owner, so that no later run takes it for one a killed run left.
+  if (std::getenv("ZEVA_KEEP_TEST_HOME")) fs::remove(g_home / kOwnerFile, ec);
+  else remove_home(g_home);
 }
 
 pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& fds) {

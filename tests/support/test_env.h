@@ -30,9 +30,21 @@ std::filesystem::path fixtures_dir();      // tests/fixtures
 std::filesystem::path xbase_fixtures_dir(); // outside xBase tables; may not exist
 
 // Sets up HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR, TMPDIR below a new
-// temporary folder, and quick password hashes. Called once by the test mains.
+// temporary folder (a "zeva-test-XXXXXX" in scratch_folder()), and quick password hashes;
+// first removes the homes that earlier runs ended by a signal left there. Called once by the
+// test mains.
 void init_private_home();
 void remove_private_home();
+
+// A home says whose it is in this file: its process's number and start, as home_owner gives them.
+inline constexpr const char* kHomeOwnerFile = "owner";
+// "<pid> <start>" of a running process (its start in clock ticks after the boot, from
+// /proc/<pid>/stat), empty when none runs under that number.
+std::string home_owner(pid_t pid);
+// Removes from `folder` this user's test homes whose owner is gone: its process ended, or its
+// number is another process's now. A home without an owner (being made, or kept by
+// ZEVA_KEEP_TEST_HOME), a link and a folder of another name stay.
+void remove_homes_left(const std::filesystem::path& folder);
 
 // Gives every test case a fresh session (platform/session.h), made before the
 // fixture and ended after it, so no test sees the state another left. Called
