@@ -2,9 +2,12 @@
 
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
+#include "common/work_folder.h"
 #include "shared_tables/user_table.h"
 #include "platform/atomic_file.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shell/setup.h"
@@ -18,12 +21,11 @@ namespace {
 
 // Copies every file of `from` into `to`, each replacing its target whole.
 bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
-  std::error_code ec;
-  fs::create_directories(to, ec);
-  if (ec) {
-    log << to.string() << ": " << ec.message() << "\n";
+  if (!make_folders(to)) {
+    log << to.string() << ": " << os_error_text(errno) << "\n";
     return false;
   }
+  std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
     if (!e.is_regular_file()) continue;
     const fs::path target = to / e.path().filename();
@@ -46,6 +48,11 @@ bool install_help_files(const fs::path& data_source, const fs::path& program_fol
   std::error_code ec;
   const fs::path help = data_source / "help";
   if (!fs::is_directory(help, ec)) return true;
+  FolderChange program;
+  if (std::string why; !program.begin(program_folder, &why)) {
+    log << why << "\n";
+    return false;
+  }
   if (!copy_folder(help, program_folder, log)) return false;
   // The guides' pictures, when the guides have any.
   if (!fs::is_directory(help / "yardim", ec)) return true;
@@ -59,15 +66,22 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     log << "Program klasörü geçersiz.\n";
     return 2;
   }
-  fs::create_directories(prog, ec);
-  if (!fs::is_directory(prog, ec)) {
+  if (!make_folders(prog)) {
     log << prog.string() << ": program klasörü oluşturulamadı.\n";
     return 1;
   }
 
-  const fs::path fonts = options.data_source / "PDF_Data";
-  if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
-  if (!install_help_files(options.data_source, prog, log)) return 1;
+  {
+    // The program folder's own files are written in a change of it.
+    FolderChange program;
+    if (std::string why; !program.begin(prog, &why)) {
+      log << why << "\n";
+      return 1;
+    }
+    const fs::path fonts = options.data_source / "PDF_Data";
+    if (fs::is_directory(fonts, ec) && !copy_folder(fonts, prog / "PDF_Data", log)) return 1;
+    if (!install_help_files(options.data_source, prog, log)) return 1;
+  }
 
   std::string error;
   if (!write_setting("QENpath", prog.string(), &error)) {
@@ -86,9 +100,12 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     log << "Kullanıcı tablosu hazırlanamadı: " << failure.text << "\n";
     return 1;
   }
-  fs::create_directories(f.DATAFOLDER, ec);
-  if (ec) {
-    log << f.DATAFOLDER.string() << ": " << ec.message() << "\n";
+  if (!make_folders(f.DATAROOT)) {
+    log << f.DATAROOT.string() << ": " << os_error_text(errno) << "\n";
+    return 1;
+  }
+  if (CheckedFolder data; !open_work_folder(data, f.DATAFOLDER, &error)) {
+    log << error << "\n";
     return 1;
   }
   if (!ISISLETMEEXIST(formulation_farm_table_texts(), &failure)) {

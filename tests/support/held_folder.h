@@ -21,7 +21,7 @@ public:
       : thread_([this, folder] {
           FolderLock lock;
           std::string why;
-          held_ = lock.take(folder, FolderLock::Use::Write, &why) ? 1 : -1;
+          held_ = lock.take(test::lock_entry(), folder, FolderLock::Use::Write, &why) ? 1 : -1;
           while (!end_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }) {
     EXPECT_TRUE(wait_until([this] { return held_ != 0; }));
