@@ -49,7 +49,8 @@ void fail(const std::string& what) {
   if (::testing::UnitTest::GetInstance()->current_test_info()) ADD_FAILURE() << what;
 }
 
-// The folder a step changes: the one holding the file, or the folder made or removed.
+// The folder a step changes: the one that holds the file, or the folder, made,
+// written or removed.
 fs::path folder_of(const fs::path& file) {
   const fs::path clean = file.lexically_normal();
   return clean.has_filename() ? clean.parent_path() : clean.parent_path().parent_path();
