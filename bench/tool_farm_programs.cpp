@@ -113,6 +113,7 @@
 #include "bench/program_runs.h"
 #include "bench/scripted_program.h"
 #include "common/array_server.h"
+#include "common/folder_read.h"
 #include "common/folder_set.h"
 #include "common/usual.h"
 #include "formula/data_file.h"
@@ -134,7 +135,6 @@
 #include "mixes/single_mix.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 #include "platform/folders.h"
 #include "platform/message_service.h"
 #include "platform/replace_set.h"
@@ -1730,17 +1730,21 @@ void Driver::check(bool final) {
   const SaveWaits waits;
   // The farms' folders, as the farm table names them now; a farm recorded
   // after this is looked at the next time.
-  std::vector<fs::path> folders = {farm_, data_, backup_, prog_};
+  std::vector<FolderRead::Folder> folders;
+  for (const fs::path& folder : {farm_, data_, backup_, prog_}) folders.push_back({folder, tables_settling(), false});
   std::vector<std::string> codes;
   std::error_code ec;
   for (const std::string& code : farm_codes()) {
     if (code == kBaseFarm) continue;
     codes.push_back(code);
-    if (fs::is_directory(farm_ / "OPERATIONS" / code, ec)) folders.push_back(farm_ / "OPERATIONS" / code);
+    if (fs::is_directory(farm_ / "OPERATIONS" / code, ec))
+      folders.push_back({farm_ / "OPERATIONS" / code, tables_settling(), false});
   }
-  std::vector<FolderLock> locks;
+  // Read as the programs read, under the folders' read locks; what a killed
+  // program left is not settled by the check.
+  FolderRead reading;
   std::string why;
-  if (!take_folder_locks(locks, folders, FolderLock::Use::Read, &why) && !final) {
+  if (!reading.begin(std::move(folders), &why) && !final) {
     ++busy_checks_;
     return;
   }

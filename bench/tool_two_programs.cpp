@@ -60,6 +60,7 @@
 #include "bench/program_runs.h"
 #include "bench/scripted_program.h"
 #include "common/file_functions.h"
+#include "common/folder_read.h"
 #include "common/folder_set.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
@@ -73,7 +74,6 @@
 #include "mixes/single_mix.h"
 #include "platform/file_guard.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 #include "platform/message_service.h"
 #include "platform/replace_set.h"
 #include "platform/session.h"
@@ -433,9 +433,11 @@ void Driver::committed(long token) {
 
 void Driver::check(bool final) {
   const SaveWaits waits;
-  FolderLock lock;
+  // Read as a program reads, under the data folder's read lock; what a killed
+  // save left there is not settled by the check.
+  FolderRead reading;
   std::string why;
-  if (!final && !lock.take(data_, FolderLock::Use::Read, &why)) {
+  if (!final && !reading.begin({{data_, FolderChange::Use::Read, tables_settling(), false}}, &why)) {
     ++busy_checks_;
     return;
   }

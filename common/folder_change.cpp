@@ -88,9 +88,9 @@ bool FolderChange::begin(std::vector<Folder> folders, std::string* error) {
         // A folder written is a real folder of the user's, and its lock file is
         // found through the open folder.
         if (!dirs[i].open(f.path, error)) return fail(Failure::Refused);
-        taken = locks_[i].take(dirs[i], Use::Write, error, f.how.retried);
+        taken = locks_[i].take(FolderLock::Entry(), dirs[i], Use::Write, error, f.how.retried);
       } else {
-        taken = locks_[i].take(f.path, Use::Read, error);
+        taken = locks_[i].take(FolderLock::Entry(), f.path, Use::Read, error);
       }
       if (!taken) return fail(locks_[i].taken() == FolderLock::Taken::Busy ? Failure::Busy : Failure::CannotLock);
     }

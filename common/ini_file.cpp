@@ -135,8 +135,7 @@ bool INIFILE::CREATE() {
   if (upper_ascii(trim_ini_blanks(file_name_)) == "WIN") return false;
   if (file_name_.empty()) return false;
   const auto path = Path();
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path()) make_folders(path.parent_path());
   return write_file_atomically(path, {});
 }
 
@@ -231,8 +230,7 @@ bool INIFILE::SETSTRING(const std::string& section, const std::optional<std::str
     p.lines.push_back(parse_line("[" + trim_ini_blanks(section) + "]"));
     p.lines.push_back(new_entry);
   }
-  std::error_code ec;
-  if (!p.exists && path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (!p.exists && path.has_parent_path()) make_folders(path.parent_path());
   return save(path, p);
 }
 

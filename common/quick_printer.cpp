@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 
@@ -12,23 +13,17 @@ namespace zeva {
 PRINTQUICK::PRINTQUICK() {
   // A file of our own: two jobs never share a buffer.
   std::string name = (temp_dir() / "PrinterBuf-XXXXXX").string();
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return;
-  out_ = ::fdopen(fd, "wb");
-  if (!out_) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return;
-  }
+  out_ = make_unique_file(&name);
+  if (out_ < 0) return;
   file_ = name;
 }
 
 PRINTQUICK::~PRINTQUICK() {
-  if (out_) std::fclose(out_);
+  if (out_ >= 0) ::close(out_);
 }
 
 void PRINTQUICK::write(const std::string& bytes) {
-  if (out_ && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  if (out_ >= 0 && !bytes.empty()) write_on(out_, bytes.data(), bytes.size());
 }
 
 PRINTQUICK& PRINTQUICK::QQOUT(const Usual& value, bool line_end) {
@@ -57,9 +52,9 @@ PRINTQUICK& PRINTQUICK::RESETPRINTER() {
 
 PRINTQUICK& PRINTQUICK::PRINTIT(const std::string& port, bool eject) {
   if (eject) EJECTPAGE();
-  if (!out_) return *this;
-  std::fclose(out_);
-  out_ = nullptr;
+  if (out_ < 0) return *this;
+  ::close(out_);
+  out_ = -1;
   std::string upper = port;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<std::string> argv = {"lp", "-s", "-o", "raw"};
@@ -71,8 +66,7 @@ PRINTQUICK& PRINTQUICK::PRINTIT(const std::string& port, bool eject) {
   argv.push_back(file_.string());
   int exit_code = 0;
   run_and_wait(argv, &exit_code);  // a job the queue refuses is lost, as on a port
-  std::error_code ec;
-  std::filesystem::remove(file_, ec);
+  unlink_file(file_);
   return *this;
 }
 

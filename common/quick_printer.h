@@ -38,7 +38,7 @@ public:
 private:
   void write(const std::string& bytes);
 
-  std::FILE* out_ = nullptr;
+  int out_ = -1;  // the buffer file, open for writing
   std::filesystem::path file_;
   std::uint16_t margin_ = 5;
 };

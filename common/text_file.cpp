@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_io.h"
+
 namespace zeva {
 
 namespace {
@@ -70,7 +72,7 @@ long long FILEOBJECT::CREATE(int attribute) {
 long long FILEOBJECT::open_with(int flags, unsigned perm) {
   if (open_) ::close(static_cast<int>(handle_));
   open_ = false;
-  const int fd = ::open(FULLPATH().c_str(), flags, static_cast<mode_t>(perm));
+  const int fd = open_file(FULLPATH(), flags, static_cast<mode_t>(perm));
   if (fd < 0) {
     store(errno);
     handle_ = F_ERROR;
@@ -177,22 +179,12 @@ std::string FILEOBJECT::GETS(std::size_t max_length) {
 long long FILEOBJECT::WRITE(const std::string& text, long long count) {
   if (!usable()) return 0;
   const std::size_t n = count < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(count));
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(static_cast<int>(handle_), text.data() + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      store(errno);
-      return static_cast<long long>(done);
-    }
-    if (w == 0) {
-      store(256);  // nothing more fits
-      return static_cast<long long>(done);
-    }
-    done += static_cast<std::size_t>(w);
+  if (!write_on(static_cast<int>(handle_), text.data(), n)) {
+    store(errno);
+    return 0;
   }
   store(0);
-  return static_cast<long long>(done);
+  return static_cast<long long>(n);
 }
 
 long long FILEOBJECT::WRITETEXT(const std::string& text, long long count) { return WRITE(text, count); }

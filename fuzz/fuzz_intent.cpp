@@ -63,6 +63,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/folder_change.h"
 #include "fuzz_support.h"
 #include "platform/atomic_file.h"
 #include "platform/change_files.h"
@@ -517,18 +518,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                {waiting.begin() + std::ptrdiff_t(told_waiting), waiting.end()});
     return ok;
   };
+  // A settling as the programs begin one: a change of the folder (its write
+  // lock taken, then what was left there settled).
+  auto settled_in_a_change = [&](const fs::path& folder, const Settling& how) {
+    FolderChange change;
+    const bool ok = change.begin({{folder, FolderChange::Use::Write, how}}, &error);
+    for (SettledSet& s : change.take_settled()) settled.push_back(std::move(s));
+    waiting.insert(waiting.end(), change.waiting().begin(), change.waiting().end());
+    return ok;
+  };
   auto settle_first = [&] {
     // The user answers Evet to a copy of a waiting set file getting its new bytes.
     return settle([&] {
-      return recover_folder(dir, &error, &settled, &waiting,
-                            Settling{true, opened, [](const fs::path&, const fs::path&) { return true; }});
+      return settled_in_a_change(dir, Settling{true, opened, [](const fs::path&, const fs::path&) { return true; }});
     });
   };
   // The second folder's settling: unless a main record lies there too, only
   // the second folder may change; the copy and the fourth folder never do.
   auto settle_second = [&] {
     const Files first_before = snapshot(dir), copy_before = snapshot(copy), odd_before = snapshot(odd);
-    const bool ok = settle([&] { return recover_folder(second, &error, &settled, &waiting); });
+    const bool ok = settle([&] { return settled_in_a_change(second, Settling{}); });
     if (!(flags & kMainInSecond) && snapshot(dir) != first_before) std::abort();
     if (snapshot(copy) != copy_before || snapshot(odd) != odd_before) std::abort();
     return ok;

@@ -5,6 +5,7 @@
 #include "common/file_functions.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "maintenance/startup.h"
 #include "maintenance/table_copy.h"
 #include "platform/checked_folder.h"
@@ -105,10 +106,12 @@ bool backup_farm(const std::string& folder_text, const NoticeHooks& notice) {
   if (missing &&
       !asked_yes(notice.ask, {"Duyuru...", text + " klasörü yok.\r\n\r\nKlasör oluşturulsun mu?", MsgIcon::Question}))
     return false;
-  // A link in the folder's place, or another user's folder, is no backup folder.
+  // A link in the folder's place, or another user's folder, is no backup
+  // folder. One made is made in a change of the folder it is made in (the
+  // backup root, the data root, ...).
   CheckedFolder target;
   std::string why;
-  if (!target.open(folder, &why, missing)) {
+  if (missing ? !open_work_folder(target, folder, &why, notice.tell) : !target.open(folder, &why)) {
     tell("Hata...", (missing ? "Klasör oluşturulamadı!\r\n\r\n" : "Yedekleme yapılamadı!\r\n\r\n") + why, MsgIcon::Stop);
     return false;
   }
@@ -142,11 +145,11 @@ bool backup_reference_tables(std::string* why, const NoticeFn& told) {
     *why = folder_set().FARMCODE + ": " + os_error_text(EINVAL);
     return false;
   }
-  // The backup root first, then the farm's folder in it, both checked.
-  CheckedFolder root, target;
-  if (!root.open(kdata_dir(), why, true) ||
-      !target.open_inside(root, default_backup_folder().filename().string(), why, true))
-    return false;
+  // The backup root first (in the home), then the farm's folder in it, made in
+  // a change of the root; both checked.
+  make_folder(kdata_dir());
+  CheckedFolder target;
+  if (!open_work_folder(target, default_backup_folder(), why, told)) return false;
   std::vector<TableCopy> copies;
   for (const char* name : {kMatrixTable, kNutrientTable, kFlagTable, kAnimalTypeTable})
     copies.push_back({folder_set().FARMFOLDER / name, target.path() / name});

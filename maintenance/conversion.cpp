@@ -15,6 +15,7 @@
 #include "common/string_utils.h"
 #include "common/folder_set.h"
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "maintenance/backup.h"
 #include "maintenance/startup.h"
 #include "maintenance/reference_rows.h"
@@ -444,6 +445,13 @@ void RM_DONUSUM_RUTS::convert(const fs::path& source, std::string_view code) {
   // backup folder; a restore puts back a backup the user chose (maybe that very
   // folder) and keeps none.
   const bool restore = code == "OK_12";
+  // The backup folder, when missing, is made first (in a change of the backup
+  // root), so that the change below holds it throughout.
+  if (CheckedFolder backup; !restore && is_single_name(folder_set().FARMCODE)) {
+    make_folder(kdata_dir());
+    std::string ignored;
+    open_work_folder(backup, default_backup_folder(), &ignored, settled_);
+  }
   // One version of the source read, and no other program's change of the
   // farm's folders in between: one change that reads the source folder and
   // writes the farm's folder and its backup folder (each settled first),

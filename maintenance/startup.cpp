@@ -9,8 +9,10 @@
 #include "common/folder_set.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "maintenance/farms.h"
 #include "platform/file_guard.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shared_tables/user_table.h"
@@ -56,9 +58,12 @@ bool INITIALIZE(const NoticeFn& tell) {
     return false;
   }
   // As in the formulation program: the first start of either program makes the
-  // data root, so that the farm table can be created in it.
-  std::error_code ec;
-  fs::create_directories(f.DATAFOLDER, ec);
+  // data root, so that the farm table can be created in it, and its Data, in
+  // a change of the root.
+  make_folders(f.DATAROOT);
+  CheckedFolder data;
+  std::string ignored;
+  open_work_folder(data, f.DATAFOLDER, &ignored, tell);
   failure = {};
   ISISLETMEEXIST(maintenance_farm_table_texts(), &failure, tell);
   pass_on(tell, failure);

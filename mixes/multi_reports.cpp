@@ -113,9 +113,10 @@ bool MultiMix::all_formula_report(bool current) {
   v.data_folder = folder_set().DATAFOLDER.string();
   Notice failure;
   const reports::ReportClock clock = report_clock();
-  if (!report_written(folder_set().DATAFOLDER, hooks.tell, &failure, [&] {
-        return reports::write_all_formula_report(v, clock, folder_set().DATAROOT, &failure);
-      })) {
+  if (!report_written(
+          folder_set().DATAFOLDER, hooks.tell, &failure,
+          [&] { return reports::write_all_formula_report(v, clock, folder_set().DATAROOT, &failure); },
+          v.format != 1)) {
     pass_on(hooks.tell, failure);
     return false;
   }
@@ -224,9 +225,10 @@ bool MultiMix::one_formula_report(bool current, std::size_t index) {
     return true;
   }
   if (p.NRTIPI != ReportType::Summary) return false;
-  if (!report_written(folder_set().DATAFOLDER, hooks.tell, &failure, [&] {
-        return reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure);
-      })) {
+  if (!report_written(
+          folder_set().DATAFOLDER, hooks.tell, &failure,
+          [&] { return reports::write_formula_summary_report(v, clock, folder_set().DATAROOT, &failure); },
+          p.NFORMAT == ReportFormat::Pdf)) {
     pass_on(hooks.tell, failure);
     return false;
   }

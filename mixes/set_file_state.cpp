@@ -24,7 +24,7 @@ namespace {
 bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const NoticeFn& tell) {
   std::error_code ec;
   std::string path = (fs::temp_directory_path(ec) / "zeva-set-XXXXXX.QEN").string();
-  const int fd = ::mkstemps(path.data(), 4);
+  const int fd = make_unique_file(&path, 4);
   if (fd < 0) return false;
   const bool written = write_all(fd, bytes.data(), bytes.size(), 0);
   ::close(fd);
@@ -32,7 +32,7 @@ bool read_set_bytes(fm::SetDocument& set, const std::string& bytes, const Notice
   const bool ok = written && t.open(path, OpenOptions{.read_only = true, .exact_count = true});
   if (ok) fm::READSETDATA(set, t, tell);
   t.close();
-  ::unlink(path.c_str());
+  unlink_file(path);
   return ok;
 }
 

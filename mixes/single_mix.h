@@ -285,8 +285,12 @@ fs::path temp_data_folder(const NoticeFn& tell);
 // inside a change of that folder: another program's change of it is waited
 // for, and what the change settled is told to `tell` once it is over. False
 // with the box in *failure ("Rapor dosyası oluşturma başarısız!" and why) when
-// the change could not begin, else what `write` says.
-bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write);
+// the change could not begin, else what `write` says. A PDF report's text goes
+// into PDF_Out of the data root (`pdf`): that folder is made first, in a
+// change of the root that ends before the change of `folder` begins (the
+// root's lock comes before the data folder's).
+bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write,
+                    bool pdf = false);
 
 // ---- an example formula ---------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "platform/checked_folder.h"
@@ -64,8 +65,9 @@ ReportShown SingleMix::COZUM() {
   Notice failure;
   // The text report goes beside the formula, into the data folder.
   const fs::path folder = SBDATAFILE.empty() ? folder_set().DATAFOLDER : SBDATAFILE.parent_path();
-  const bool written = report_written(folder, hooks.tell, &failure,
-                                      [&] { return reports::write_solve_report(solve, sb(), params, &failure); });
+  const bool written = report_written(
+      folder, hooks.tell, &failure, [&] { return reports::write_solve_report(solve, sb(), params, &failure); },
+      params.NRTIPI == ReportType::Summary && params.NFORMAT == ReportFormat::Pdf);
   if (!written) {
     tell(failure);
     return ReportShown::None;
@@ -90,22 +92,23 @@ bool SingleMix::TOPDF_OZET() {
 // ---- list reports --------------------------------------------------------------------
 
 fs::path temp_data_folder(const NoticeFn& tell) {
-  // Made when missing; a link in its place or another user's folder is refused.
+  // Made when missing (a change of the data root); a link in its place or
+  // another user's folder is refused.
   CheckedFolder dir;
   std::string why;
-  if (!dir.open(folder_set().DATAROOT / "Temp_Data", &why, true)) {
+  if (!open_work_folder(dir, folder_set().DATAROOT / "Temp_Data", &why, tell)) {
     pass_on(tell, error_notice("Geçici dizin oluşturulamadı...\r\n\r\n" + why));
     return {};
   }
   return dir.path();
 }
 
-bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write) {
-  const bool data = canonical_of(folder) == canonical_of(folder_set().DATAFOLDER);
+bool report_written(const fs::path& folder, const NoticeFn& tell, Notice* failure, const std::function<bool()>& write,
+                    bool pdf) {
+  if (pdf) pdf_out_folder(folder_set().DATAROOT);  // a failure is told by the write
   FolderChange change(tell);
   std::string why;
-  if (!change.begin({{folder, FolderChange::Use::Write, data ? formula::data_folder_settling() : tables_settling()}},
-                    &why)) {
+  if (!begin_change_of(change, folder, &why)) {
     *failure = {"Hata...", "Rapor dosyası oluşturma başarısız!\r\n\r\n" + why, MsgIcon::Stop};
     return false;
   }

@@ -247,7 +247,7 @@ std::vector<std::string> remove_stale_temporaries(int dirfd, const std::vector<s
     // A read lock is refused while the writer holds its write lock.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && set_live_lock(fd, F_RDLCK, false) &&
         ::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
-        now.st_dev == st.st_dev && ::unlinkat(dirfd, name.c_str(), 0) == 0) {
+        now.st_dev == st.st_dev && unlink_file_at(dirfd, name, io_testing::file_of(dirfd) / name)) {
       removed.push_back(name);
     }
     ::close(fd);
@@ -363,7 +363,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
   const std::string base = "." + name + std::string(kTempMark);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = base + random_chars();
-    int fd = ::openat(dirfd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
+    int fd = open_file_at(dirfd_, temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode, folder / temp);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return fail(target_, errno);
@@ -372,7 +372,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
     struct stat now {};
     if (!set_live_lock(fd, F_WRLCK, true) || ::fstat(fd, &now) != 0) {
       int e = errno;
-      ::unlinkat(dirfd_, temp.c_str(), 0);
+      unlink_file_at(dirfd_, temp, folder / temp);
       ::close(fd);
       return fail(target_, e);
     }
@@ -384,7 +384,7 @@ bool AtomicFileWriter::open_in(int dirfd, const fs::path& folder, const std::str
     }
     if (set_exact && ::fchmod(fd, exact_mode) != 0) {
       int e = errno;
-      ::unlinkat(dirfd_, temp.c_str(), 0);
+      unlink_file_at(dirfd_, temp, folder / temp);
       ::close(fd);
       return fail(target_, e);
     }
@@ -478,7 +478,7 @@ bool AtomicFileWriter::commit(bool sync) {
 
 void AtomicFileWriter::abandon() {
   if (!temp_name_.empty()) {
-    if (dirfd_ >= 0) ::unlinkat(dirfd_, temp_name_.c_str(), 0);
+    if (dirfd_ >= 0) unlink_file_at(dirfd_, temp_name_, temp_);
     temp_name_.clear();
     temp_.clear();
   }

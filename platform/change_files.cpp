@@ -167,7 +167,7 @@ std::string failure_text(const CheckedFolder& dir, const std::string& name, int 
 std::string folder_failure_text(const CheckedFolder& dir, int err) { return dir.path().string() + ": " + os_error_text(err); }
 
 bool second_name(const CheckedFolder& dir, const std::string& from, const std::string& to) {
-  if (!replace_set_testing::no_hard_links && ::linkat(dir.fd(), from.c_str(), dir.fd(), to.c_str(), 0) == 0)
+  if (!replace_set_testing::no_hard_links && link_file_at(dir.fd(), from, to, dir.path() / to))
     return true;
   const int err = replace_set_testing::no_hard_links ? EPERM : errno;
   if (err != EPERM && err != EOPNOTSUPP && err != EXDEV && err != EMLINK && err != ENOSYS) return false;
@@ -276,9 +276,6 @@ DeliveryOutcome write_outbox(const CheckedFolder& dir, const std::string& name, 
   }
   if (!holds_old_bytes()) return not_replaced();
   const fs::path shown = dir.path() / name;
-  // A set file is the user's file in a folder of the user's, whatever other
-  // files that folder holds: no change of that folder includes it.
-  const NoFolderChange own_file;
   if (step) step("deliver " + shown.string());
   AtomicFileWriter w;
   if (!w.open(dir, name) || !w.write(d.bytes) || !w.flush()) {

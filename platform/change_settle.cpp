@@ -643,9 +643,10 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
                     std::vector<WaitingSave>* waiting, const Settling& how) {
   if (!folder.is_open()) return false;
   // One writer at a time: no other program's change or settling is under way
-  // here while this one reads its records, puts their files and sweeps.
+  // here while this one reads its records, puts their files and sweeps. The
+  // change that settles the folder holds its write lock.
   FolderLock lock;
-  if (!lock.take(folder, FolderLock::Use::Write, error, how.retried)) return false;
+  if (!lock.lean(folder, FolderLock::Use::Write, error)) return false;
   bool ok = true, live = false;
   std::vector<SettledSet> unheard;
   std::vector<SettledSet>* told = settled ? settled : &unheard;

@@ -93,10 +93,7 @@ bool CheckedFolder::open(const fs::path& folder, std::string* error, bool create
   if (name.empty()) {  // the root folder
     return take(::open(clean.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder, error);
   }
-  if (create && !parent.empty()) {
-    std::error_code ec;
-    fs::create_directories(parent, ec);  // a failure shows when the parent is opened
-  }
+  if (create && !parent.empty()) make_folders(parent);  // a failure shows when the parent is opened
   const int parent_fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent_fd < 0) {
     const int err = errno;
@@ -105,7 +102,7 @@ bool CheckedFolder::open(const fs::path& folder, std::string* error, bool create
     if (error) *error = refusal(parent.empty() ? fs::path(".") : parent, err);
     return false;
   }
-  if (create && ::mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (create && !make_folder_at(parent_fd, name, clean) && errno != EEXIST) {
     const int err = errno;
     ::close(parent_fd);
     close();
@@ -132,7 +129,7 @@ bool CheckedFolder::open_inside(const CheckedFolder& parent, const std::string& 
     if (error) *error = refusal(shown, ENOENT);
     return false;
   }
-  if (create && ::mkdirat(parent.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (create && !make_folder_at(parent.fd(), name, shown) && errno != EEXIST) {
     const int err = errno;
     close();
     path_ = shown;
@@ -152,7 +149,7 @@ int CheckedFolder::open_file(const std::string& name, int flags, mode_t mode) co
     errno = fd_ < 0 ? EBADF : EINVAL;
     return -1;
   }
-  return ::openat(fd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  return open_file_at(fd_, name, flags | O_NOFOLLOW | O_CLOEXEC, mode, path_ / name);
 }
 
 bool CheckedFolder::has_file(const std::string& name) const {
@@ -163,11 +160,7 @@ bool CheckedFolder::has_file(const std::string& name) const {
 
 bool CheckedFolder::remove_file(const std::string& name) const {
   if (fd_ < 0 || !is_plain_file_name(name)) return false;
-  if (const int e = guarded(io_testing::Step::Remove, path_ / name)) {
-    errno = e;
-    return false;
-  }
-  return ::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT;
+  return unlink_file_at(fd_, name, path_ / name) || errno == ENOENT;
 }
 
 std::vector<std::string> CheckedFolder::names() const {

@@ -317,7 +317,7 @@ bool try_lock_file(const fs::path& file, bool alone, int* fd, int* err, HeldElse
       return *err = S_ISDIR(there.st_mode) ? EISDIR : S_ISLNK(there.st_mode) ? ELOOP : EEXIST, false;
     int at = ::open(lock.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (at < 0 && errno == ENOENT) {
-      at = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      at = open_file(lock, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (at < 0 && errno == EEXIST) continue;  // made by another program just now
       // Whoever may write the data file may lock it: on a folder two users
       // share, the lock file takes the data file's permissions. What is no
@@ -389,7 +389,7 @@ void unlink_if_last_holder(int fd, const fs::path& lock) {
   if (set_lock(fd, F_WRLCK, kOpenByte, false) && set_lock(fd, F_WRLCK, kSaveByte, false) && ::fstat(fd, &held) == 0 &&
       S_ISREG(held.st_mode) && held.st_size == 0 && ::lstat(lock.c_str(), &now) == 0 && same_file(held, now)) {
     if (file_guard_testing::removing_lock_file) file_guard_testing::removing_lock_file(lock);
-    ::unlink(lock.c_str());
+    unlink_file(lock);
   }
 }
 

@@ -4,9 +4,13 @@
 #include <climits>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -14,7 +18,7 @@ namespace zeva {
 
 namespace io_testing {
 std::function<int(Step step, const fs::path& file)> fault;
-std::function<int(Step step, const fs::path& file)> guard;
+Watch* watch = nullptr;
 std::function<std::time_t()> clock;
 
 fs::path file_of(int fd) {
@@ -28,25 +32,41 @@ fs::path file_of(int fd) {
 } // namespace io_testing
 
 int io_step(io_testing::Step step, const fs::path& file) {
-  if (io_testing::guard)
-    if (const int e = io_testing::guard(step, file)) return e;
+  if (const int e = watched(step, file)) return e;
   return io_testing::fault ? io_testing::fault(step, file) : 0;
+}
+
+int watched(io_testing::Step step, const fs::path& file) {
+  return io_testing::watch ? io_testing::watch->step(step, file) : 0;
 }
 
 namespace {
 int injected(io_testing::Step step, int fd) {
-  return io_testing::guard || io_testing::fault ? io_step(step, io_testing::file_of(fd)) : 0;
+  return io_testing::watch || io_testing::fault ? io_step(step, io_testing::file_of(fd)) : 0;
 }
+
+// The same for the steps only the watch hears.
+int watched_fd(io_testing::Step step, int fd) {
+  return io_testing::watch ? watched(step, io_testing::file_of(fd)) : 0;
+}
+
+// Fails a step that a seam refused, with its errno.
+bool refused(int e) {
+  errno = e;
+  return false;
+}
+
+// A file made or emptied by its open.
+bool makes_or_empties(int flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; }
 } // namespace
 
-bool write_all(int fd, const void* data, std::size_t len, off_t offset) {
-  if (int e = injected(io_testing::Step::Write, fd)) {
-    errno = e;
-    return false;
-  }
+namespace {
+// The whole range written at `offset` (-1: at the file's position).
+bool write_whole(int fd, const void* data, std::size_t len, off_t offset) {
+  if (const int e = injected(io_testing::Step::Write, fd)) return refused(e);
   const char* p = static_cast<const char*>(data);
   while (len > 0) {
-    ssize_t n = ::pwrite(fd, p, len, offset);
+    const ssize_t n = offset < 0 ? ::write(fd, p, len) : ::pwrite(fd, p, len, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -54,10 +74,13 @@ bool write_all(int fd, const void* data, std::size_t len, off_t offset) {
     }
     p += n;
     len -= std::size_t(n);
-    offset += n;
+    if (offset >= 0) offset += n;
   }
   return true;
 }
+} // namespace
+
+bool write_all(int fd, const void* data, std::size_t len, off_t offset) { return write_whole(fd, data, len, offset); }
 
 bool read_all(int fd, void* data, std::size_t len, off_t offset) {
   char* p = static_cast<char*>(data);
@@ -110,24 +133,104 @@ bool rename_file_at(int dirfd, const std::string& from, const std::string& to, c
   return ::renameat(dirfd, from.c_str(), dirfd, to.c_str()) == 0;
 }
 
-int guarded(io_testing::Step step, const fs::path& file) {
-  return io_testing::guard ? io_testing::guard(step, file) : 0;
-}
-
 bool unlink_file(const fs::path& file) {
-  if (const int e = guarded(io_testing::Step::Remove, file)) {
-    errno = e;
-    return false;
-  }
+  if (const int e = watched(io_testing::Step::Remove, file)) return refused(e);
   return ::unlink(file.c_str()) == 0;
 }
 
 bool remove_file_at(int dirfd, const std::string& name, const fs::path& shown) {
-  if (const int e = io_step(io_testing::Step::Remove, shown)) {
-    errno = e;
-    return false;
-  }
+  if (const int e = io_step(io_testing::Step::Remove, shown)) return refused(e);
   return ::unlinkat(dirfd, name.c_str(), 0) == 0;
+}
+
+bool unlink_file_at(int dirfd, const std::string& name, const fs::path& shown) {
+  if (const int e = watched(io_testing::Step::Remove, shown)) return refused(e);
+  return ::unlinkat(dirfd, name.c_str(), 0) == 0;
+}
+
+int open_file(const fs::path& file, int flags, mode_t mode) {
+  if (makes_or_empties(flags))
+    if (const int e = watched(io_testing::Step::Write, file)) {
+      errno = e;
+      return -1;
+    }
+  return ::open(file.c_str(), flags, mode);
+}
+
+int open_file_at(int dirfd, const std::string& name, int flags, mode_t mode, const fs::path& shown) {
+  if (makes_or_empties(flags))
+    if (const int e = watched(io_testing::Step::Write, shown)) {
+      errno = e;
+      return -1;
+    }
+  return ::openat(dirfd, name.c_str(), flags, mode);
+}
+
+int make_unique_file(std::string* path_template, int suffix_length) {
+  if (const int e = watched(io_testing::Step::Write, *path_template)) {
+    errno = e;
+    return -1;
+  }
+  return ::mkstemps(path_template->data(), suffix_length);
+}
+
+bool write_on(int fd, const void* data, std::size_t len) { return write_whole(fd, data, len, -1); }
+
+bool truncate_file(int fd, off_t size) {
+  if (const int e = watched_fd(io_testing::Step::Truncate, fd)) return refused(e);
+  for (;;) {
+    if (::ftruncate(fd, size) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool link_file_at(int dirfd, const std::string& from, const std::string& to, const fs::path& shown) {
+  if (const int e = watched(io_testing::Step::Write, shown)) return refused(e);
+  return ::linkat(dirfd, from.c_str(), dirfd, to.c_str(), 0) == 0;
+}
+
+bool make_folder(const fs::path& folder, mode_t mode) { return make_folder_at(AT_FDCWD, folder.string(), folder, mode); }
+
+bool make_folder_at(int dirfd, const std::string& name, const fs::path& shown, mode_t mode) {
+  // Where something stands already, nothing is made (and nothing changes).
+  if (struct stat st {}; ::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return refused(EEXIST);
+  if (const int e = watched(io_testing::Step::MakeFolder, shown)) return refused(e);
+  return ::mkdirat(dirfd, name.c_str(), mode) == 0;
+}
+
+bool make_folders(const fs::path& folder) {
+  if (folder.empty()) return false;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  if (fs::exists(fs::symlink_status(folder, ec))) return refused(ENOTDIR);
+  const fs::path clean = folder.lexically_normal();
+  const fs::path parent = clean.has_filename() ? clean.parent_path() : clean.parent_path().parent_path();
+  if (!parent.empty() && parent != clean && !make_folders(parent)) return false;
+  if (make_folder(clean) || errno == EEXIST) return fs::is_directory(clean, ec);
+  return false;
+}
+
+bool remove_folder(const fs::path& folder) {
+  if (const int e = watched(io_testing::Step::RemoveFolder, folder)) return refused(e);
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+bool remove_folder_at(int dirfd, const std::string& name, const fs::path& shown) {
+  if (const int e = watched(io_testing::Step::RemoveFolder, shown)) return refused(e);
+  return ::unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool remove_tree(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(folder, ec);
+  if (!fs::exists(st)) return true;
+  if (!fs::is_directory(st)) return unlink_file(folder) || errno == ENOENT;
+  bool ok = true;
+  std::vector<fs::path> inside;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) inside.push_back(it->path());
+  if (ec) return false;
+  for (const fs::path& p : inside) ok = remove_tree(p) && ok;
+  return ok && (remove_folder(folder) || errno == ENOENT);
 }
 
 std::string not_a_file_text(mode_t mode) {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -24,11 +23,7 @@ namespace fs = std::filesystem;
 namespace zeva {
 
 namespace folder_lock_testing {
-std::function<void(const std::string& what)> step;
-std::function<void(const std::string& box)> box_under_write_lock;
 std::function<int(const fs::path& lock, bool opening)> fault;
-std::function<bool(const fs::path& folder)> unit_folder;
-std::function<bool(const std::string& what)> unlocked_write;
 } // namespace folder_lock_testing
 
 // The lock of one folder as this thread holds it, and the FolderLocks that lean on it.
@@ -40,6 +35,7 @@ struct FolderHold {
   int readers = 0, writers = 0;
   unsigned breaks = 0;  // times a box let it go
   bool lost = false;    // let go for a box and not had again
+  io_testing::Lock told = io_testing::Lock::Free;  // as the tests' watch was last told
 };
 
 namespace {
@@ -51,33 +47,17 @@ constexpr auto kMadeAMomentAgo = std::chrono::milliseconds(200);
 // This thread's folder locks: another thread is another program to them.
 thread_local std::vector<std::unique_ptr<FolderHold>> holds;
 
-// For the tests' guard of writes (folder_lock_testing::check_write): the
-// folders this program has locked, and whether this thread plays someone
-// outside the programs.
-// A folder by its identity and its path, so that a folder removed and another
-// made with its inode number is not taken for it.
-struct LockedFolder {
-  dev_t device;
-  ino_t inode;
-  std::string path;
-  bool operator==(const LockedFolder&) const = default;
-};
-std::mutex locked_mutex;
-std::vector<LockedFolder> locked_folders;
-thread_local int outside_writes = 0;
-
-std::string folder_key(const fs::path& folder) { return (folder.lexically_normal() / "").parent_path().string(); }
-
-void note_locked(const struct stat& st, const fs::path& folder) {
-  if (!folder_lock_testing::unlocked_write) return;
-  const std::lock_guard guard(locked_mutex);
-  const LockedFolder key{st.st_dev, st.st_ino, folder_key(folder)};
-  if (std::find(locked_folders.begin(), locked_folders.end(), key) == locked_folders.end())
-    locked_folders.push_back(key);
-}
-
-void tell(const std::string& what, const fs::path& folder) {
-  if (folder_lock_testing::step) folder_lock_testing::step(what + " " + folder.string());
+// Tells the tests' watch how this thread holds the hold's folder now, when
+// that changed.
+void tell(FolderHold* h) {
+  using io_testing::Lock;
+  const Lock now = h->readers == 0 && h->writers == 0 ? Lock::Free
+                   : h->lost                          ? Lock::Yield
+                   : h->writers > 0                   ? Lock::Write
+                                                      : Lock::Read;
+  if (now == h->told) return;
+  h->told = now;
+  if (io_testing::watch) io_testing::watch->lock(now, h->folder);
 }
 
 // The folder's lock, for `type`: byte 0 of its lock file.
@@ -211,7 +191,7 @@ FolderLock::Taken lock_file(int dirfd, const fs::path& folder, short type, bool 
         if (at < 0) errno = err;
       }
       if (at < 0 && errno == ENOENT) {
-        at = ::openat(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        at = open_file_at(dirfd, at_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666, lock);
         if (at < 0 && errno == EEXIST) continue;
         // Every user who may write the folder may lock it, whatever the umask
         // of the program that made the lock file.
@@ -276,7 +256,7 @@ void close_lock_file(int fd, const fs::path& folder) {
   struct stat held {}, now {};
   if (lock_byte(fd, F_WRLCK) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_size == 0 &&
       ::lstat(lock.c_str(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-    ::unlink(lock.c_str());
+    unlink_file(lock);
   ::close(fd);
 }
 
@@ -314,11 +294,11 @@ bool FolderLock::before(const fs::path& a, const fs::path& b) {
   return key(a) < key(b);
 }
 
-bool FolderLock::take(const fs::path& folder, Use use, std::string* error, bool retried) {
+bool FolderLock::take(Entry, const fs::path& folder, Use use, std::string* error, bool retried) {
   return take_at(AT_FDCWD, folder, use, error, retried);
 }
 
-bool FolderLock::take(const CheckedFolder& folder, Use use, std::string* error, bool retried) {
+bool FolderLock::take(Entry, const CheckedFolder& folder, Use use, std::string* error, bool retried) {
   if (!folder.is_open()) {
     release();
     folder_ = folder.path();
@@ -348,6 +328,7 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
           lock_file(dirfd, folder, h->writers > 0 ? F_WRLCK : type, retried, &h->fd, error);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
+      tell(h);
     }
     // A read lock held by this thread becomes a write lock for as long as a
     // writer leans on it. Another program that reads may want to write too (two
@@ -367,33 +348,51 @@ bool FolderLock::take_at(int dirfd, const fs::path& folder, Use use, std::string
       h->fd = -1;
       h->lost = true;
       ++h->breaks;
-      tell("yield", folder);
+      tell(h);
       const Taken t = lock_file(dirfd, folder, F_WRLCK, retried, &h->fd, error);
       if (t == Taken::Busy || t == Taken::CannotLock) return failed(t);
       h->lost = false;
     }
-    ++(use == Use::Write ? h->writers : h->readers);
-    hold_ = h;
-    breaks_ = h->breaks;
-    taken_ = h->fd >= 0 ? Taken::Held : Taken::NoneNeeded;
+    lean_on(h, use);
     return true;
   }
   int fd = -1;
   if (const Taken t = lock_file(dirfd, folder, type, retried, &fd, error);
       t == Taken::Busy || t == Taken::CannotLock)
     return failed(t);
-  note_locked(st, folder);
-  taken_ = fd >= 0 ? Taken::Held : Taken::NoneNeeded;
   auto h = std::make_unique<FolderHold>();
   h->device = st.st_dev;
   h->inode = st.st_ino;
   h->folder = folder;
   h->fd = fd;
-  ++(use == Use::Write ? h->writers : h->readers);
-  hold_ = holds.emplace_back(std::move(h)).get();
-  breaks_ = 0;
-  tell(use == Use::Write ? "write" : "read", folder);
+  lean_on(holds.emplace_back(std::move(h)).get(), use);
   return true;
+}
+
+void FolderLock::lean_on(FolderHold* h, Use use) {
+  ++(use == Use::Write ? h->writers : h->readers);
+  hold_ = h;
+  breaks_ = h->breaks;
+  taken_ = h->fd >= 0 ? Taken::Held : Taken::NoneNeeded;
+  tell(h);
+}
+
+bool FolderLock::lean(const CheckedFolder& folder, Use use, std::string* error) {
+  release();
+  folder_ = folder.path();
+  use_ = use;
+  taken_ = Taken::NoneNeeded;
+  struct stat st {};
+  FolderHold* h = folder.is_open() && ::fstat(folder.fd(), &st) == 0 ? held_by_thread(st) : nullptr;
+  if (h && !h->lost && (use == Use::Read || h->writers > 0)) {
+    lean_on(h, use);
+    return true;
+  }
+  if (io_testing::watch) io_testing::watch->lock(io_testing::Lock::OutsideChange, folder.path());
+  if (error)
+    *error = folder.path().string() + " klasöründe değişiklik, klasörün kilidi alınmadan başlatılamaz (program hatası).";
+  taken_ = Taken::CannotLock;
+  return false;
 }
 
 bool FolderLock::kept() const { return hold_ && !hold_->lost && hold_->breaks == breaks_; }
@@ -406,7 +405,7 @@ FolderReadsYield::FolderReadsYield() {
       h->lost = true;  // a lock taken during the box takes it afresh
       ++h->breaks;
       yielded_.push_back(h.get());
-      tell("yield", h->folder);
+      tell(h.get());
     }
 }
 
@@ -419,7 +418,7 @@ FolderReadsYield::~FolderReadsYield() {
     std::string ignored;
     const FolderLock::Taken t = lock_file(AT_FDCWD, h->folder, F_RDLCK, false, &h->fd, &ignored);
     h->lost = t == FolderLock::Taken::Busy || t == FolderLock::Taken::CannotLock;
-    if (!h->lost) tell("read", h->folder);
+    tell(h);
   }
 }
 
@@ -432,46 +431,13 @@ void FolderLock::release() {
   } else {
     --h->readers;
   }
-  if (h->readers > 0 || h->writers > 0) return;
-  const fs::path folder = h->folder;
-  if (h->fd >= 0) close_lock_file(h->fd, folder);
+  if (h->readers > 0 || h->writers > 0) {
+    tell(h);
+    return;
+  }
+  if (h->fd >= 0) close_lock_file(h->fd, h->folder);
+  tell(h);
   std::erase_if(holds, [h](const std::unique_ptr<FolderHold>& p) { return p.get() == h; });
-  tell("free", folder);
-}
-
-bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<fs::path>& folders, FolderLock::Use use,
-                       std::string* error, bool retried, FolderLock::Taken* failure) {
-  std::vector<std::pair<fs::path, FolderLock::Use>> each;
-  for (const fs::path& folder : folders) each.emplace_back(folder, use);
-  return take_folder_locks(locks, each, error, retried, failure);
-}
-
-bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::pair<fs::path, FolderLock::Use>>& folders,
-                       std::string* error, bool retried, FolderLock::Taken* failure) {
-  locks.clear();
-  std::vector<std::pair<fs::path, FolderLock::Use>> order = folders;
-  // A folder's write lock comes before its read lock, which then leans on it:
-  // a lock never has to become a write lock, which another reader may hold up.
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-    if (FolderLock::before(a.first, b.first)) return true;
-    if (FolderLock::before(b.first, a.first)) return false;
-    return a.second == FolderLock::Use::Write && b.second == FolderLock::Use::Read;
-  });
-  locks.resize(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i)
-    if (!locks[i].take(order[i].first, order[i].second, error, retried)) {
-      if (failure) *failure = locks[i].taken();
-      locks.clear();
-      return false;
-    }
-  return true;
-}
-
-bool writes_folder(const fs::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-  const FolderHold* h = held_by_thread(st);
-  return h && (h->writers > 0 || (h->fd < 0 && !h->lost));
 }
 
 bool writes_any_folder() {
@@ -506,36 +472,5 @@ bool written_elsewhere(const fs::path& folder) {
   ::close(fd);
   return written;
 }
-
-NoFolderChange::NoFolderChange() { ++outside_writes; }
-NoFolderChange::~NoFolderChange() { --outside_writes; }
-
-namespace folder_lock_testing {
-
-OutsideWrites::OutsideWrites() { ++outside_writes; }
-OutsideWrites::~OutsideWrites() { --outside_writes; }
-
-
-int check_write(io_testing::Step step, const fs::path& file) {
-  if (step == io_testing::Step::Sync || outside_writes > 0 || file.empty() || !unlocked_write) return 0;
-  const std::string name = file.filename().string();
-  // Lock files say who holds what; they are no part of what changes.
-  if (name.starts_with(".~") && name.ends_with(".lock")) return 0;
-  const fs::path folder = file.parent_path();
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
-  if (const FolderHold* h = held_by_thread(st); h && h->writers > 0) return 0;
-  bool unit = false;
-  {
-    const std::lock_guard guard(locked_mutex);
-    const LockedFolder key{st.st_dev, st.st_ino, folder_key(folder)};
-    unit = std::find(locked_folders.begin(), locked_folders.end(), key) != locked_folders.end();
-  }
-  if (!unit && !(unit_folder && unit_folder(folder))) return 0;
-  const char* what = step == io_testing::Step::Write ? "write" : step == io_testing::Step::Rename ? "rename" : "remove";
-  return unlocked_write(std::string(what) + " of " + file.string() + " outside a change of its folder") ? EPERM : 0;
-}
-
-} // namespace folder_lock_testing
 
 } // namespace zeva

@@ -50,7 +50,12 @@
 namespace zeva {
 
 class CheckedFolder;
+class FolderChange;
+class FolderRead;
 struct FolderHold;
+namespace test {
+struct LockEntry;
+} // namespace test
 
 class FolderLock {
 public:
@@ -69,6 +74,17 @@ public:
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;
 
+  // Who may take a folder's lock: the one entry of a change (FolderChange,
+  // common/folder_change.h) and of a read of files that must agree
+  // (FolderRead), which take several folders' locks in their one order and
+  // settle what they write first; and the tests, which play other programs.
+  class Entry {
+    Entry() = default;
+    friend class FolderChange;
+    friend class FolderRead;
+    friend struct test::LockEntry;
+  };
+
   // Takes the lock of `folder` for `use` (a lock held lets go first). False
   // with *error, in the words of another program's hold ("<folder> klasöründe
   // başka bir program kaydediyor; biraz sonra tekrar deneyiniz."; without the
@@ -76,10 +92,17 @@ public:
   // itself), when another program's change did not end within the allowance,
   // or why the lock file cannot be had (something that is no file at its name,
   // which the user has to clear).
-  bool take(const std::filesystem::path& folder, Use use, std::string* error, bool retried = false);
+  bool take(Entry entry, const std::filesystem::path& folder, Use use, std::string* error, bool retried = false);
   // The same for a checked folder (platform/checked_folder.h): its lock file is
   // found through the open folder, never through a link put in its place.
-  bool take(const CheckedFolder& folder, Use use, std::string* error, bool retried = false);
+  bool take(Entry entry, const CheckedFolder& folder, Use use, std::string* error, bool retried = false);
+  // A step of a change under way on this thread (a settling, a set of files
+  // put together) leans on the lock its entry took: true when this thread
+  // holds `folder`'s lock for `use` (its write lock for a write); otherwise
+  // nothing is taken, and false with *error: such a step is never begun
+  // outside a change of its folder, which would take that folder out of the
+  // one order of the change's other folders.
+  bool lean(const CheckedFolder& folder, Use use, std::string* error);
   // Lets go of what take() took.
   void release();
   // Whether this lock holds a lock of its folder now (false for one that
@@ -99,6 +122,7 @@ public:
 
 private:
   bool take_at(int dirfd, const std::filesystem::path& folder, Use use, std::string* error, bool retried);
+  void lean_on(FolderHold* hold, Use use);
 
   FolderHold* hold_ = nullptr;
   unsigned breaks_ = 0;  // the hold's breaks when this lock leaned on it
@@ -122,20 +146,6 @@ private:
   std::vector<FolderHold*> yielded_;
 };
 
-// The locks of several folders, taken in their one order; false with *error
-// (every lock let go) when one cannot be had, and *failure (when given) how.
-bool take_folder_locks(std::vector<FolderLock>& locks, const std::vector<std::filesystem::path>& folders,
-                       FolderLock::Use use, std::string* error, bool retried = false,
-                       FolderLock::Taken* failure = nullptr);
-// The same, each folder for its own use (a backup reads the farm's folder and
-// writes the backup folder); a folder named twice is taken for writing once.
-bool take_folder_locks(std::vector<FolderLock>& locks,
-                       const std::vector<std::pair<std::filesystem::path, FolderLock::Use>>& folders,
-                       std::string* error, bool retried = false, FolderLock::Taken* failure = nullptr);
-
-// Whether this thread holds the write lock of `folder` now (or it needs none:
-// a read-only disk, a missing folder).
-bool writes_folder(const std::filesystem::path& folder);
 // Whether this thread holds the write lock of any folder now: a change is under
 // way, and no question may wait for the user before it ends.
 bool writes_any_folder();
@@ -151,52 +161,11 @@ int unwritable_folder(const std::filesystem::path& folder);
 // or "<folder> klasörüne bu kullanıcının yazma izni yok; ...".
 std::string unwritable_folder_text(const std::filesystem::path& folder, int err);
 
-// While it lives, this thread writes a file that is no part of any change of
-// its folder (a set file put into the user's folder of it, which may happen to
-// be one whose other files change together); the tests' guard of writes
-// (folder_lock_testing::check_write) leaves its writes alone.
-class NoFolderChange {
-public:
-  NoFolderChange();
-  ~NoFolderChange();
-  NoFolderChange(const NoFolderChange&) = delete;
-  NoFolderChange& operator=(const NoFolderChange&) = delete;
-};
-
 namespace folder_lock_testing {
-// When set, told of every box shown (show_box) while this thread holds a
-// folder's write lock: a change that would keep another program waiting for
-// as long as the user takes to answer. The tests fail on it.
-extern std::function<void(const std::string& box)> box_under_write_lock;
-// When set, told of each folder lock this thread has just taken ("read
-// <folder>", "write <folder>") and let go ("free <folder>").
-extern std::function<void(const std::string& what)> step;
 // When set, asked before the lock file `lock` is opened (`opening`) and
 // before its byte is locked: a non-zero answer is the errno that step fails
 // with (EACCES, ENOLCK, ...).
 extern std::function<int(const std::filesystem::path& lock, bool opening)> fault;
-
-// The tests' guard that every write into a folder whose files change together
-// is made inside a change of it. A folder is such a folder once this program
-// has locked it, or when `unit_folder` says so (the test programs name the
-// session's folders). check_write, which the test programs hand to the file
-// layer's seam (io_testing::guard), tells `unlocked_write` of a write, rename
-// or removal of a file of such a folder made while this thread holds no write
-// lock of the folder, and makes it fail at once (EPERM) unless that says
-// otherwise; lock files are no such files.
-extern std::function<bool(const std::filesystem::path& folder)> unit_folder;
-extern std::function<bool(const std::string& what)> unlocked_write;
-int check_write(io_testing::Step step, const std::filesystem::path& file);
-// While it lives, this thread plays someone outside the programs (a user who
-// copies files, another computer, an earlier version): its writes are not
-// checked. Tests only.
-class OutsideWrites {
-public:
-  OutsideWrites();
-  ~OutsideWrites();
-  OutsideWrites(const OutsideWrites&) = delete;
-  OutsideWrites& operator=(const OutsideWrites&) = delete;
-};
 } // namespace folder_lock_testing
 
 } // namespace zeva

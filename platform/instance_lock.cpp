@@ -23,9 +23,8 @@ fs::path private_lock_folder() { return cache_dir() / "zeva-locks"; }
 // Makes the private folder (0700) and checks that it is a folder of ours and no
 // link; false with the reason otherwise.
 bool make_private_folder(const fs::path& dir, std::string* error) {
-  std::error_code ec;
-  fs::create_directories(dir.parent_path(), ec);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+  make_folders(dir.parent_path());
+  if (!make_folder(dir, 0700) && errno != EEXIST) {
     if (error) *error = dir.string() + ": " + os_error_text(errno);
     return false;
   }
@@ -60,7 +59,7 @@ InstanceLock acquire_instance_lock(std::string_view name, std::string* error) {
   fs::path file = instance_lock_file(name);
   if (runtime_dir().empty() && !make_private_folder(file.parent_path(), error)) return InstanceLock::Failed;
   // O_CLOEXEC: programs we start must not inherit the lock and keep it alive.
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = open_file(file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     if (error) *error = file.string() + ": " + os_error_text(errno);
     return InstanceLock::Failed;
@@ -71,8 +70,7 @@ InstanceLock acquire_instance_lock(std::string_view name, std::string* error) {
   if (rc == 0) {
     // Deliberately kept open for the life of the process.
     std::string pid = std::to_string(getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) < 0) {
-    }
+    if (truncate_file(fd, 0)) write_all(fd, pid.data(), pid.size(), 0);
     return InstanceLock::Acquired;
   }
   int e = errno;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "platform/session.h"
 
@@ -29,8 +30,7 @@ bool has_button(MsgButtons buttons, MsgAnswer a) {
 MessageService& messages() { return *current(); }
 
 MsgAnswer show_box(const MessageBoxRequest& box) {
-  if (folder_lock_testing::box_under_write_lock && writes_any_folder())
-    folder_lock_testing::box_under_write_lock(box.text);
+  if (io_testing::watch) io_testing::watch->box(box.text);
   const FolderReadsYield yield;
   return messages().show(box);
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -203,7 +204,7 @@ struct IniLines {
 class FileLock {
 public:
   explicit FileLock(const fs::path& file) {
-    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = open_file(file.string() + ".lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     for (int waited_ms = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; waited_ms += kStepMs) {
       if ((errno != EWOULDBLOCK && errno != EINTR) || waited_ms >= kMostMs) {
@@ -324,11 +325,10 @@ namespace {
 // Changes one settings file under its lock; `edit` returns a result code.
 template <typename Edit>
 int32_t change_file(const fs::path& file, std::string* why, Edit edit) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (ec) {
-    *why = file.parent_path().string() + ": " + ec.message();
-    return code_of_errno(ec.value());
+  if (!make_folders(file.parent_path())) {
+    const int e = errno ? errno : EIO;
+    *why = file.parent_path().string() + ": " + std::error_code(e, std::generic_category()).message();
+    return code_of_errno(e);
   }
   FileLock lock(file);
   if (lock.held_elsewhere()) {
@@ -353,9 +353,10 @@ int32_t CLASS_REGISTRY_::CREATEKEY(std::string_view subkey) {
   if (!has_store(root_)) return finish(ERROR_ACCESS_DENIED_CODE, "this root holds no keys");
   if (loc.file.empty()) {
     if (loc.parts.size() == 1 && safe_file_part(loc.parts[0])) {
-      std::error_code ec;
-      fs::create_directories(config_dir() / loc.parts[0], ec);
-      if (ec) return finish(code_of_errno(ec.value()), ec.message());
+      if (!make_folders(config_dir() / loc.parts[0])) {
+        const int e = errno ? errno : EIO;
+        return finish(code_of_errno(e), std::error_code(e, std::generic_category()).message());
+      }
     }
     return finish(loc.parts.size() <= 1 ? 0 : ERROR_INVALID_PARAMETER_CODE, "invalid key name");
   }

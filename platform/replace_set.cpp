@@ -431,7 +431,7 @@ bool ReplaceSet::open(const fs::path& path, std::string* error,
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return folder_.open(path, error);  // fails by its own check
   CheckedFolder dir;
-  if (!dir.open(path, error) || !lock_.take(dir, FolderLock::Use::Write, error, how.retried)) return false;
+  if (!dir.open(path, error) || !lock_.lean(dir, FolderLock::Use::Write, error)) return false;
   if (!recover_folder(dir, error, nullptr, nullptr, how)) {
     lock_.release();
     return false;
@@ -442,7 +442,7 @@ bool ReplaceSet::open(const fs::path& path, std::string* error,
 
 bool ReplaceSet::open_settled(const fs::path& path, std::string* error) {
   forget();
-  return folder_.open(path, error) && lock_.take(folder_, FolderLock::Use::Write, error);
+  return folder_.open(path, error) && lock_.lean(folder_, FolderLock::Use::Write, error);
 }
 
 AtomicFileWriter* ReplaceSet::stage(const std::string& name, std::string* error, FileAccess access,

@@ -84,14 +84,15 @@ public:
   ReplaceSet(const ReplaceSet&) = delete;
   ReplaceSet& operator=(const ReplaceSet&) = delete;
 
-  // The folder of the change, checked (see CheckedFolder), its write lock
-  // taken and held until the change ends, and what a dead process left there
-  // settled first (but changes with an outbox file, which the data folder's
-  // own settling ends); `own_file` as in Settling, unset is_table_file: the
-  // folder may be the user's. The settling's waits for other programs' saves
-  // share one allowance (SaveWaits). False with *error otherwise. (The
-  // programs begin every change through FolderChange, common/folder_change.h,
-  // and open their sets settled.)
+  // The folder of the change, checked (see CheckedFolder), inside a change of
+  // it that this thread has begun (its write lock held: FolderLock::lean), and
+  // what a dead process left there settled first (but changes with an outbox
+  // file, which the data folder's own settling ends); `own_file` as in
+  // Settling, unset is_table_file: the folder may be the user's. The
+  // settling's waits for other programs' saves share one allowance
+  // (SaveWaits). False with *error otherwise. (The programs begin every change
+  // through FolderChange, common/folder_change.h, which settles, and open
+  // their sets settled.)
   bool open(const std::filesystem::path& folder, std::string* error,
             const std::function<bool(const std::string& file)>& own_file = {});
   // The same without the settling: for a change begun already (FolderChange),
@@ -321,10 +322,10 @@ bool recover_folder(const CheckedFolder& folder, std::string* error, std::vector
 bool recover_folder(const std::filesystem::path& folder, std::string* error,
                     std::vector<SettledSet>* settled = nullptr, std::vector<WaitingSave>* waiting = nullptr,
                     const Settling& how = {});
-// A settling holds the folder's write lock from its first look to its end:
-// recover_folder takes it itself (or leans on this thread's own), and gives
-// false with *error in another program's words when it was not had within
-// the allowance (Settling::retried words it).
+// A settling holds the folder's write lock from its first look to its end: it
+// is a step of a change of the folder (FolderChange begins one and settles),
+// and leans on the lock the change took; outside one it settles nothing and
+// gives false with *error (FolderLock::lean).
 
 // Whether the folder holds a whole record of a change that is not placed: a
 // change that a dead program (or a failed commit) left half-way, for a

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "platform/checked_folder.h"
 #include "platform/cp1254.h"
 #include "platform/session.h"
@@ -23,10 +24,11 @@ const char* const kProgramName = "ZEVA_Tuvo S 1.2";
 
 fs::path pdf_out_folder(const fs::path& data_root, std::error_code* ec, std::string* why) {
   if (ec) ec->clear();
-  // Made when missing; a link in its place or another user's folder is refused.
+  // Made when missing (a change of the data root); a link in its place or
+  // another user's folder is refused.
   CheckedFolder folder;
   std::string refusal;
-  if (!folder.open(data_root / kPdfOutFolder, &refusal, true)) {
+  if (!open_work_folder(folder, data_root / kPdfOutFolder, &refusal)) {
     if (ec) *ec = std::error_code(errno ? errno : ENOTDIR, std::generic_category());
     if (why) *why = refusal;
     return {};

@@ -4,8 +4,10 @@
 #include "shared_tables/feed_code_table.h"
 #include "common/folder_change.h"
 #include "common/folder_set.h"
+#include "common/work_folder.h"
 #include "shared_tables/user_table.h"
 #include "platform/atomic_file.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/settings.h"
 #include "shell/setup.h"
@@ -19,12 +21,11 @@ namespace {
 
 // Copies every file of `from` into `to`, each replacing its target whole.
 bool copy_folder(const fs::path& from, const fs::path& to, std::ostream& log) {
-  std::error_code ec;
-  fs::create_directories(to, ec);
-  if (ec) {
-    log << to.string() << ": " << ec.message() << "\n";
+  if (!make_folders(to)) {
+    log << to.string() << ": " << os_error_text(errno) << "\n";
     return false;
   }
+  std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
     if (!e.is_regular_file()) continue;
     const fs::path target = to / e.path().filename();
@@ -66,8 +67,7 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     log << "Program klasörü geçersiz.\n";
     return 2;
   }
-  fs::create_directories(prog, ec);
-  if (!fs::is_directory(prog, ec)) {
+  if (!make_folders(prog)) {
     log << prog.string() << ": program klasörü oluşturulamadı.\n";
     return 1;
   }
@@ -102,9 +102,12 @@ int run_setup(const SetupOptions& options, std::ostream& log) {
     log << "Kullanıcı tablosu hazırlanamadı: " << failure.text << "\n";
     return 1;
   }
-  fs::create_directories(f.DATAFOLDER, ec);
-  if (ec) {
-    log << f.DATAFOLDER.string() << ": " << ec.message() << "\n";
+  if (!make_folders(f.DATAROOT)) {
+    log << f.DATAROOT.string() << ": " << os_error_text(errno) << "\n";
+    return 1;
+  }
+  if (CheckedFolder data; !open_work_folder(data, f.DATAFOLDER, &error)) {
+    log << error << "\n";
     return 1;
   }
   if (!ISISLETMEEXIST(formulation_farm_table_texts(), &failure)) {

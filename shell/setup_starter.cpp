@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/folder_change.h"
+#include "platform/file_io.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/reference_tables.h"
 #include "shared_tables/table_servers.h"
@@ -300,28 +301,26 @@ bool write_starter_database(const StarterData& data, const fs::path& folder, std
   FolderChange change;
   if (std::string why; !change.begin(folder, &why)) return fail(error, why);
   if (has_reference_database(folder)) return fail(error, folder.string() + " zaten bir referans veri tabanı içeriyor");
-  std::error_code ec;
   const fs::path staging = folder / (".~starter." + std::to_string(::getpid()));
-  fs::remove_all(staging, ec);
-  if (!fs::create_directories(staging, ec)) return fail(error, staging.string() + " oluşturulamadı: " + ec.message());
+  remove_tree(staging);
+  if (!make_folder(staging)) return fail(error, staging.string() + " oluşturulamadı: " + os_error_text(errno));
   bool ok = write_nutrients(data, staging / kNutrientTable, error) &&
             write_animal_types(data, staging / kAnimalTypeTable, error) &&
             write_flags(data, staging / kFlagTable, error) && write_matrix(data, staging / kMatrixTable, error);
   if (ok) {
     // The matrix goes last: a folder with a matrix is a complete database.
     for (const char* name : {kNutrientTable, kAnimalTypeTable, kFlagTable, kMatrixTable}) {
-      fs::rename(staging / name, folder / name, ec);
-      if (ec) {
-        ok = fail(error, std::string(name) + " yerine taşınamadı: " + ec.message());
+      if (!rename_file(staging / name, folder / name)) {
+        ok = fail(error, std::string(name) + " yerine taşınamadı: " + os_error_text(errno));
         for (const char* done : {kNutrientTable, kAnimalTypeTable, kFlagTable, kMatrixTable}) {
           if (done == name) break;
-          fs::remove(folder / done, ec);
+          unlink_file(folder / done);
         }
         break;
       }
     }
   }
-  fs::remove_all(staging, ec);
+  remove_tree(staging);
   return ok;
 }
 

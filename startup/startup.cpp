@@ -14,6 +14,7 @@
 #include "shared_tables/openers.h"
 #include "common/system_functions.h"
 #include "common/turkish_text.h"
+#include "common/work_folder.h"
 #include "formula/data_file.h"
 #include "formula/formula_model.h"
 #include "formula/set_file.h"
@@ -21,6 +22,7 @@
 #include "platform/checked_folder.h"
 #include "platform/file_guard.h"
 #include "platform/folder_lock.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/instance_lock.h"
 #include "platform/message_service.h"
@@ -85,9 +87,12 @@ std::string startup_search_path() {
 }
 
 void CREADEFYEDDIRS() {
-  std::error_code ec;
-  fs::create_directory(kdata_dir(), ec);
-  fs::create_directory(kdata_dir() / kBackupSubfolder, ec);
+  // The backup root lies in the home; the base farm's backup folder is made in
+  // a change of the root.
+  make_folder(kdata_dir());
+  CheckedFolder backups;
+  std::string ignored;
+  open_work_folder(backups, kdata_dir() / kBackupSubfolder, &ignored);
 }
 
 bool APP_INITIALIZE(const NoticeFn& tell) {
@@ -101,9 +106,12 @@ bool APP_INITIALIZE(const NoticeFn& tell) {
     return false;
   }
   // The farm table lies in the data root; on a first start the root does not
-  // exist yet and the table could not be made.
-  std::error_code ec;
-  fs::create_directories(f.DATAFOLDER, ec);
+  // exist yet and the table could not be made. (It lies in the documents
+  // folder.) Its Data is made in a change of the root.
+  make_folders(f.DATAROOT);
+  CheckedFolder data;
+  std::string ignored;
+  open_work_folder(data, f.DATAFOLDER, &ignored, tell);
   ISISLETMEEXIST(formulation_farm_table_texts(), &failure, tell);
   pass_on(tell, failure);
   CREADEFYEDDIRS();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/folder_change.h"
 #include "common/ini_file.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
@@ -87,10 +88,10 @@ std::string not_a_settings_file(const fs::path& file) {
 // The file readable by its owner only; created holding the section header.
 // False with *error when what is there is no file (left as it is).
 bool prepare_private_file(const fs::path& file, std::string* error) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = open_file(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const std::string header = "[FTP]\r\n";
-    const bool ok = ::write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+    const bool ok = write_all(fd, header.data(), header.size(), 0);
     return ::close(fd) == 0 && ok;
   }
   if (errno != EEXIST) return false;
@@ -164,7 +165,10 @@ bool SETFTPSETUP(const fs::path& file, const FtpSetup& setup, std::string* error
     if (error) *error = "eksik ayar listesi";
     return false;
   }
-  if (!prepare_private_file(file, &reason)) return failed();
+  // The settings file lies in the program folder, whose files change
+  // together: it is written in a change of its folder.
+  FolderChange change;
+  if (!change.begin(file.parent_path(), &reason) || !prepare_private_file(file, &reason)) return failed();
   for (std::size_t i = 0; i < std::size(kKeys); ++i)
     if (!SETINISTRING("FTP", kKeys[i], file, i < setup.size() ? setup[i] : std::string())) return failed();
   return true;

@@ -453,8 +453,8 @@ bool DbfTable::Impl::store(int f, const std::string& bytes) {
 // counted record, with its end mark, as the header and outside readers expect.
 void DbfTable::Impl::drop_partial_record(std::uint32_t r) {
   const off_t end = rec_offset(r);
-  const bool marked = ::pwrite(fd, "\x1A", 1, end) == 1;
-  if (::ftruncate(fd, end + (marked ? 1 : 0)) != 0) {
+  const bool marked = write_all(fd, "\x1A", 1, end);
+  if (!truncate_file(fd, end + (marked ? 1 : 0))) {
     // Nothing more to do: the header's count still excludes the partial record.
   }
 }

@@ -30,10 +30,12 @@
 #include "common/ui/messages.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
+#include "common/work_folder.h"
 #include "common/ui/controls.h"
 #include "formula/set_file.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/later.h"
+#include "platform/ui/message_box.h"
 #include "reports/ui/pad_host.h"
 #include "reports/ui/pad_menus.h"
 
@@ -447,14 +449,23 @@ void PADWIN::FILEPRINT() {
   if (dialog.exec() == QDialog::Accepted) print_document(printer);
 }
 
+bool PADWIN::write_whole(const fs::path& path, const std::string& bytes) {
+  // Reports lie in the data folder, whose files change together: a report is
+  // written in a change of its folder. What that change settled is told once
+  // it is over.
+  FolderChange change(notices_in(this));
+  std::string why;
+  return begin_change_of(change, path.parent_path(), &why) && write_file_atomically(path, bytes);
+}
+
 bool PADWIN::write_plain(const fs::path& path) {
   const std::string text = plain_text();
-  if (!write_file_atomically(path, text)) return false;
+  if (!write_whole(path, text)) return false;
   if (path.string() == last_report().CLASTREPFILE) last_report().CLASTREPTEXT = text;
   return true;
 }
 
-bool PADWIN::write_rich(const fs::path& path) { return write_file_atomically(path, rtf::write(rich_text())); }
+bool PADWIN::write_rich(const fs::path& path) { return write_whole(path, rtf::write(rich_text())); }
 
 void PADWIN::saved_as(const fs::path& path) {
   file_path = path;

@@ -117,6 +117,8 @@ protected:
 private:
   friend class PadRuler;
   void POSTINIT();
+  // `bytes` written whole into `path`, in a change of its folder.
+  bool write_whole(const std::filesystem::path& path, const std::string& bytes);
   bool write_plain(const std::filesystem::path& path);
   bool write_rich(const std::filesystem::path& path);
   void saved_as(const std::filesystem::path& path);

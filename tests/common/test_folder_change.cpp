@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/folder_change.h"
@@ -17,6 +19,7 @@
 #include "platform/folder_lock.h"
 #include "support/held_folder.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
 
@@ -42,7 +45,7 @@ TEST(FolderChange, SettlesWhatADeadProgramLeftAndTellsItOnceNothingIsHeld) {
     std::string why;
     ASSERT_TRUE(change.begin({{farm, Use::Write}, {backup, Use::Write}}, &why)) << why;
     EXPECT_TRUE(change.begun() && change.kept());
-    EXPECT_TRUE(writes_folder(farm) && writes_folder(backup));
+    EXPECT_TRUE(test::writes_folder(farm) && test::writes_folder(backup));
     EXPECT_EQ(test::read_file(farm / "ZVAHATUKOD.DBF"), "yeni") << "settled before the change checks anything";
     EXPECT_TRUE(told.empty()) << "nothing is told while the change holds its folders";
   }
@@ -76,7 +79,7 @@ TEST(FolderRead, AFolderIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
     FolderRead reading;
     std::string why;
     ASSERT_TRUE(reading.begin({{farm, tables_settling(), settle}, {data}}, &why)) << why;
-    EXPECT_FALSE(writes_folder(farm)) << "read, not written";
+    EXPECT_FALSE(test::writes_folder(farm)) << "read, not written";
     EXPECT_EQ(test::read_file(farm / "ZVABMDESC.DBF"), settle ? "yeni" : "eski");
     EXPECT_EQ(has_unsettled_changes(farm), !settle);
     const std::optional<Notice> settled = reading.settled();
@@ -86,7 +89,7 @@ TEST(FolderRead, AFolderIsSettledFirstWhereADeadProgramLeftAChangeHalfDone) {
     }
     reading.end();
     std::string ignored;
-    recover_folder(farm, &ignored);
+    test::settle_folder(farm, &ignored);
   }
 }
 
@@ -183,7 +186,7 @@ TEST(FolderChange, ALockThatCannotBeHadIsRefusedAsWhatItIs) {
     EXPECT_EQ(begun, c.failure == FolderChange::Failure::None);
     EXPECT_EQ(change.failure(), c.failure);
     EXPECT_EQ(why, c.words);
-    EXPECT_EQ(writes_folder(data), begun) << "all or none of the folders";
+    EXPECT_EQ(test::writes_folder(data), begun) << "all or none of the folders";
   }
 
   // Another program's change that does not end in time is busy, in its words.
@@ -194,7 +197,7 @@ TEST(FolderChange, ALockThatCannotBeHadIsRefusedAsWhatItIs) {
   EXPECT_FALSE(change.begin({{farm, Use::Write}, {data, Use::Write}}, &why));
   EXPECT_TRUE(change.busy());
   EXPECT_EQ(why, data.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz.");
-  EXPECT_FALSE(writes_folder(farm)) << "the folder taken before it is let go again";
+  EXPECT_FALSE(test::writes_folder(farm)) << "the folder taken before it is let go again";
 }
 
 // Every program takes folders' locks in one order, so that two changes of the
@@ -205,7 +208,7 @@ TEST(FolderChange, FoldersAreTakenInTheOrderOfTheirPaths) {
   const fs::path a = root / "a", b = root / "b", b_data = root / "b" / "Data", c = root / "c";
   for (const fs::path& f : {a, b, b_data, c}) fs::create_directories(f);
   std::vector<std::string> order;
-  folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
+  test::lock_steps = [&](const std::string& what) { order.push_back(what); };
   {
     FolderChange change;
     std::string why;
@@ -213,10 +216,58 @@ TEST(FolderChange, FoldersAreTakenInTheOrderOfTheirPaths) {
                              &why))
         << why;
   }
-  folder_lock_testing::step = {};
+  test::lock_steps = {};
   const std::vector<std::string> taken(order.begin(), order.begin() + 4);
   EXPECT_EQ(taken, (std::vector<std::string>{"read " + a.string(), "write " + b.string(), "write " + b_data.string(),
                                              "write " + c.string()}));
+}
+
+// What the one order is for: two programs change the same two folders, each
+// naming them in the other's order, and the first holds the folder it took
+// first until the second has come to its own first. Taken in the one order,
+// the second waits at the folder the first holds, and then both go through;
+// taken as named, each would hold one folder and wait for the other's until
+// its allowance ran out.
+TEST(FolderChange, TwoChangesOfTheSameFoldersNamedInOppositeOrdersBothGoThrough) {
+  const fs::path root = test::fresh_dir("iki");
+  const fs::path a = root / "a", b = root / "b";
+  for (const fs::path& f : {a, b}) fs::create_directories(f);
+  const test::ShortWaits waits(3000);
+  std::atomic<std::thread::id> first{}, second{};
+  std::atomic<bool> first_holds{false}, second_came{false};
+  test::lock_steps = [&](const std::string& what) {
+    const std::thread::id me = std::this_thread::get_id();
+    if (me == second.load() && what.starts_with("write ")) second_came = true;
+    // The first program's first folder: held until the second has come.
+    if (me == first.load() && what.starts_with("write ") && !first_holds.exchange(true)) {
+      EXPECT_TRUE(test::wait_until([&] { return second_came.load(); })) << "the second program never came";
+    }
+  };
+  set_save_wait_notice([&](bool waiting) {
+    if (waiting && std::this_thread::get_id() == second.load()) second_came = true;
+  });
+  const auto change = [](std::vector<FolderChange::Folder> folders) {
+    FolderChange change;
+    std::string why;
+    const bool begun = change.begin(std::move(folders), &why);
+    EXPECT_TRUE(begun) << why;
+    return begun;
+  };
+  bool first_went = false, second_went = false;
+  std::thread one([&] {
+    first = std::this_thread::get_id();
+    first_went = change({{a, Use::Write}, {b, Use::Write}});
+  });
+  ASSERT_TRUE(test::wait_until([&] { return first_holds.load(); }));
+  std::thread two([&] {
+    second = std::this_thread::get_id();
+    second_went = change({{b, Use::Write}, {a, Use::Write}});
+  });
+  one.join();
+  two.join();
+  test::lock_steps = {};
+  set_save_wait_notice(nullptr);
+  EXPECT_TRUE(first_went && second_went) << "neither waits for the other past its allowance";
 }
 
 } // namespace

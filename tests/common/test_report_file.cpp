@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "common/folder_change.h"
 #include "common/report_file.h"
 #include "shared_tables/tables_fixture.h"
 #include "support/test_env.h"
@@ -12,11 +13,21 @@ namespace {
 
 using tables_test::TablesTest;
 
-class ReportFile : public TablesTest {};
+// A report is written in a change of its folder (the data folder here), as
+// the programs' report commands begin one.
+class ReportFile : public TablesTest {
+protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    std::string why;
+    ASSERT_TRUE(change.begin(folder_set().DATAFOLDER, &why)) << why;
+  }
+  FolderChange change;
+};
 
 TEST_F(ReportFile, ReplacesTheWholeFileAndRemembersIt) {
   const std::filesystem::path file = folder_set().DATAFOLDER / "KARMA.TXT";
-  std::ofstream(file) << std::string(5000, 'x');
+  std::ofstream(file) << std::string(5000, 'x');  // an earlier report
   const std::string text = "Rapor satırı 1\r\nÇözüm optimum\r\n";
   ASSERT_TRUE(RFILEANDTEXT(file, text, nullptr));
   EXPECT_EQ(zeva::test::read_file(file), text);

@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/record_copies.h"
 #include "support/test_env.h"
 
@@ -34,7 +35,7 @@ namespace {
 bool save(const fs::path& data, std::string* left_behind = nullptr) {
   ReplaceSet set;
   std::string why;
-  if (!set.open(data, &why)) return false;
+  if (!test::open_set(set, data, &why)) return false;
   set.set_kind(kSetSaveKind);
   for (const char* name : {"A", "B"}) {
     AtomicFileWriter* w = set.stage(name, &why);
@@ -55,7 +56,7 @@ void killed(const fs::path& data) {
 // The folder settled as a start settles it; whether it was done.
 bool settle(const fs::path& data, std::vector<SettledSet>* told) {
   std::string error;
-  return recover_folder(data, &error, told, nullptr, Settling{true, {}});
+  return test::settle_folder(data, &error, told, nullptr, Settling{true, {}});
 }
 
 // Every removal and replacement of the change's record fails.
@@ -131,7 +132,7 @@ TEST(StoppedOrNot, ANoteThatCannotBeWrittenIsToldAtOnce) {
   const auto save_told = [](const fs::path& data, const test::ScopedIoFault::Fault& fault) {
     ReplaceSet set;
     std::string why, left;
-    if (!set.open(data, &why)) return why;
+    if (!test::open_set(set, data, &why)) return why;
     set.set_kind(kSetSaveKind);
     for (const char* name : {"A", "B"}) {
       AtomicFileWriter* w = set.stage(name, &why);
@@ -175,7 +176,7 @@ TEST(StoppedOrNot, ANoteThatCannotBeWrittenIsToldAtOnce) {
            return s == io_testing::Step::Sync && fs::equivalent(p, data, ec) ? EIO : 0;
          });
          std::string error;
-         recover_folder(data, &error, nullptr, nullptr, Settling{true, {}});
+         test::settle_folder(data, &error, nullptr, nullptr, Settling{true, {}});
          return error;
        }},
       {"a save killed, then a start whose settling could neither remove the record nor rewrite it",
@@ -184,7 +185,7 @@ TEST(StoppedOrNot, ANoteThatCannotBeWrittenIsToldAtOnce) {
          const test::ScopedIoFault fault(record_stuck);
          std::vector<SettledSet> told;
          std::string error;
-         recover_folder(data, &error, &told, nullptr, Settling{true, {}});
+         test::settle_folder(data, &error, &told, nullptr, Settling{true, {}});
          return settled_sets_text(data, told);
        }},
   };

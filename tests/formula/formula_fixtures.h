@@ -95,9 +95,11 @@ inline Formula small_formula() {
 
 inline void set_all_changed(Formula& f) { f.mark_changed(Formula::kAllParts); }
 
-// Writes f as a new data file (all parts).
+// Writes f as a new data file (all parts), as a save of the program writes
+// it: in a change of its folder.
 inline bool write_file(const std::filesystem::path& p, Formula f, bool solved = false) {
   set_all_changed(f);
+  const test::Writing change(p.parent_path());
   return save_formula_file(p, f, solved);
 }
 

@@ -2,6 +2,7 @@
 // (Kept apart from the tests: shared_tables/reference_tables.h and common/text_numbers.h
 // cannot share a translation unit.)
 #include "shared_tables/reference_tables.h"
+#include "support/write_guard.h"
 
 #include <filesystem>
 #include <tuple>
@@ -16,6 +17,8 @@ using namespace zeva;
 
 bool make_reference_tables(const fs::path& farm) {
   {
+    // Laid as another tool lays them.
+    const test::OutsideWrites tool;
     CHECK(DbfTable::create(farm / kNutrientTable, nutrient_structure()));
     DbfTable n;
     CHECK(n.open(farm / kNutrientTable));

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/folder_change.h"
 #include "formula/formula_object.h"
 #include "formula/merge.h"
 #include "formula/production_amount.h"
@@ -183,7 +184,7 @@ TEST_F(SetTest, RefusedRecordsAndMissingRowsGoBackAsTheyWereRead) {
       {"B\x07", "1", "A.QXD", "eski"}, {"C", "2", "A.QXD", ""}};
   {
     // Records no program writes, as another tool left them.
-    const folder_lock_testing::OutsideWrites other_tool;
+    const test::OutsideWrites other_tool;
     ASSERT_TRUE(t.go_top());
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (i > 0) {
@@ -568,7 +569,13 @@ TEST_F(SetTest, EditedFormulaSavedWithoutSolveIsStillAccepted) {
   sb().ingredients[0].cells[YMULIMIT] = num(1, 3);
   EXPECT_EQ(trim(mbset().members[0].object->ingredients[0].cells[YMULIMIT]), "55.000");
 
-  ASSERT_TRUE(write_changed_formulas(mbset()));
+  {
+    // Saved as the set's Kaydet saves it: in a change of the formulas' folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(dir, &why)) << why;
+    ASSERT_TRUE(write_changed_formulas(mbset()));
+  }
   EXPECT_FALSE(mbset().LSETDEG());
   EXPECT_FALSE(mbset().members[0].object->LFDEG());
   SFD_MANUPLATION again(nullptr, "A.QXD", "A");

@@ -12,10 +12,10 @@
                                           docs/ARCHITECTURE.md is an #include of the code
   check_layout.py undrawn  <source dir>   every #include between folders of the programs
                                           follows drawn arrows (directly or through others)
-  check_layout.py changes  <source dir>   no program code outside platform/ takes a folder's
-                                          write lock by hand or settles a folder itself: every
-                                          change begins through FolderChange
-                                          (common/folder_change.*), which does both
+  check_layout.py writes   <source dir>   no program code makes, writes, truncates, renames or
+                                          removes a file or a folder but through the file layer
+                                          (platform/file_io.h), whose every step the tests' guard
+                                          of writes sees
   check_layout.py counts   <source dir> <build dir>   prints both figures, checks nothing
 
 The target graph is read from the Ninja files CMake generated (what is really compiled and
@@ -282,34 +282,48 @@ def check_undrawn(source_dir):
     return 1 if missing else 0
 
 
-# The folders of what is no program code, and the one entry of changes (and the layer below it).
-NOT_PROGRAM = ("tests", "bench", "fuzz", "platform", "build")
-CHANGE_ENTRY = ("common/folder_change.h", "common/folder_change.cpp")
-# A folder's write lock taken, or a folder settled, by hand: any write use of a lock but
-# FolderChange's own, and the settling itself.
-HAND_TAKEN = re.compile(r"(?:\b(\w+)::)?\bUse::Write\b|\brecover_folder\s*\(")
+# Where the programs' own code may call the system's writers itself: the file layer, whose
+# functions ask the tests' watch of every change to a folder (platform/file_io.h); and, each
+# for the reason given, what writes no file of a folder.
+FILE_LAYER = "platform/file_io.cpp"
+NOT_A_FOLDERS_FILE = {
+    "platform/serial_port.cpp": "a serial device and the wake-up pipe of its reader",
+    "maintenance/editor_claims.cpp": "a memory file (memfd) holding the bytes of a table as read",
+}
+NOT_PROGRAM = ("tests", "bench", "fuzz", "build")
+# A file or folder made, written, emptied, truncated, renamed or removed by a call of its own.
+RAW_WRITE = re.compile(
+    r"\b(?:std::filesystem|fs)::(?:create_directory|create_directories|remove|remove_all|rename|resize_file"
+    r"|copy_file|copy|copy_symlink|create_symlink|create_directory_symlink|create_hard_link)\s*\("
+    r"|(?<![\w.>])::(?:mkdir|mkdirat|rmdir|unlink|unlinkat|rename|renameat|renameat2|link|linkat|symlink"
+    r"|symlinkat|truncate|ftruncate|write|pwrite|writev|pwritev|creat|mkstemp|mkstemps|mkostemp|mkdtemp)\s*\("
+    r"|(?<![\w.>:])(?:mkdir|mkdirat|rmdir|unlinkat|renameat|renameat2|linkat|symlinkat|ftruncate|pwrite|pwritev"
+    r"|creat|mkstemp|mkstemps|mkostemp|mkdtemp)\s*\("
+    r"|(?<![\w.>])::open(?:at)?\s*\([^;]*\bO_(?:CREAT|TRUNC)\b"
+    r"|\bstd::(?:ofstream|fstream|filebuf)\b"
+    r"|\b(?:std::)?f(?:d)?open\s*\([^;]*\"[^\"]*[wa+][^\"]*\"")
 
 
-def hand_taken_changes(source_dir):
-    """Every line of program code, outside the one entry, that begins a change by hand."""
+def raw_writes(source_dir):
+    """Every line of program code that writes behind the file layer's back."""
     source_dir = os.path.abspath(source_dir)
     found = []
     for path in source_files(source_dir):
         rel = os.path.relpath(path, source_dir)
-        if rel.split(os.sep)[0] in NOT_PROGRAM or rel in CHANGE_ENTRY:
+        if rel.split(os.sep)[0] in NOT_PROGRAM or rel == FILE_LAYER or rel in NOT_A_FOLDERS_FILE:
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 code = line.split("//")[0]
-                if any(m.group(1) != "FolderChange" for m in HAND_TAKEN.finditer(code)):
+                if RAW_WRITE.search(code):
                     found.append(f"{rel}:{number}: {line.strip()}")
     return found
 
 
-def check_changes(source_dir):
-    found = hand_taken_changes(source_dir)
+def check_writes(source_dir):
+    found = raw_writes(source_dir)
     for where in found:
-        print(f"a change begun by hand, not through FolderChange:\n  {where}")
+        print(f"a write behind the file layer's back (platform/file_io.h), which the tests cannot see:\n  {where}")
     return 1 if found else 0
 
 
@@ -362,8 +376,8 @@ def main(argv):
         return check_drawing(argv[2])
     if len(argv) == 3 and argv[1] == "undrawn":
         return check_undrawn(argv[2])
-    if len(argv) == 3 and argv[1] == "changes":
-        return check_changes(argv[2])
+    if len(argv) == 3 and argv[1] == "writes":
+        return check_writes(argv[2])
     if len(argv) == 4 and argv[1] == "counts":
         return counts(argv[2], argv[3])
     print(__doc__, file=sys.stderr)

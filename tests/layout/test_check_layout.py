@@ -171,25 +171,34 @@ class UndrawnCheck(unittest.TestCase):
                               "  c/ui/w.cpp:1: #include \"c/z.h\"\n")
 
 
-class ChangesCheck(unittest.TestCase):
+class WritesCheck(unittest.TestCase):
     def check(self, files):
         with tempfile.TemporaryDirectory() as src:
             for rel, text in files.items():
                 write(src, rel, text)
-            return run(check_layout.check_changes, src)
+            return run(check_layout.check_writes, src)
 
-    def test_a_change_begun_by_hand_outside_the_one_entry_fails(self):
-        entry = {"common/folder_change.cpp": "locks_[i].take(dir, Use::Write, e);\nrecover_folder(dir, e);\n",
-                 "platform/replace_set.cpp": "lock_.take(dir, FolderLock::Use::Write, e);\n",
-                 "tests/t.cpp": "lock.take(dir, FolderLock::Use::Write, e);\n",
-                 "mixes/save.cpp": "change.begin({{data, FolderChange::Use::Write}}, e);  // not FolderLock::Use::Write\n"
-                                   "lock.take(data, FolderLock::Use::Read, e);\n"}
-        self.assertEqual(self.check(entry), (0, ""))
-        for line in ("lock.take(farm, FolderLock::Use::Write, &why);", "take_folder_locks(locks, {farm}, Use::Write, &why);",
-                     "recover_folder(farm, &why);"):
-            rc, out = self.check({**entry, "maintenance/farms.cpp": "// a farm\n" + line + "\n"})
+    def test_a_write_behind_the_file_layers_back_fails(self):
+        clean = {"platform/file_io.cpp": "return ::rename(from.c_str(), to.c_str()) == 0;\n::mkdir(p, m);\n",
+                 "platform/serial_port.cpp": "const ssize_t w = ::write(fd_, text.data(), n);\n",
+                 "tests/t.cpp": "fs::create_directories(dir);\nstd::ofstream(file) << x;\n",
+                 "mixes/save.cpp": "if (!make_folders(dir)) return false;  // not fs::create_directories(dir)\n"
+                                   "const int fd = open_file(p, O_RDWR | O_CREAT, 0666);\n"
+                                   "list.rename(i, name);\nvoid rename(const std::string& name);\n"
+                                   "FILE* f = std::fopen(name.c_str(), \"rb\");\nbool ok = AtomicFileWriter::write(b);\n"
+                                   "if (::stat(p.c_str(), &st) == 0 && !fs::exists(p, ec)) return;\n"}
+        self.assertEqual(self.check(clean), (0, ""))
+        for line in ("fs::create_directory(kdata_dir(), ec);", "std::filesystem::remove_all(staging, ec);",
+                     "fs::rename(a, b, ec);", "::unlink(name.c_str());", "::unlinkat(fd, n.c_str(), AT_REMOVEDIR);",
+                     "if (::ftruncate(fd, 0) != 0) return;", "ftruncate(fd, 0);", "::write(fd, b.data(), b.size());",
+                     "const int fd = ::mkstemp(name.data());", "mkdir(dir.c_str(), 0700);",
+                     "int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);",
+                     "int fd = ::openat(dirfd, n, O_RDWR | O_TRUNC);", "std::ofstream out(file);",
+                     "FILE* f = std::fopen(name.c_str(), \"wb\");", "out_ = ::fdopen(fd, \"a\");"):
+            rc, out = self.check({**clean, "maintenance/farms.cpp": "// a farm\n" + line + "\n"})
             self.assertEqual(rc, 1, line)
-            self.assertEqual(out, "a change begun by hand, not through FolderChange:\n  maintenance/farms.cpp:2: " + line + "\n")
+            self.assertEqual(out, "a write behind the file layer's back (platform/file_io.h), which the tests cannot "
+                                  "see:\n  maintenance/farms.cpp:2: " + line + "\n")
 
 
 if __name__ == "__main__":

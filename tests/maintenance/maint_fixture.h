@@ -54,7 +54,6 @@ protected:
   // work, done before the maintenance program acts.
   void install() {
     std::ostringstream log;
-    const folder_lock_testing::OutsideWrites setup_program;
     ASSERT_EQ(shell::run_setup({prog(), zeva::test::source_dir() / "data"}, log), 0) << log.str();
   }
 

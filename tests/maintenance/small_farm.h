@@ -13,6 +13,7 @@
 #include "platform/text_cipher.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/reference_tables.h"
+#include "support/write_guard.h"
 
 namespace zeva::maint_test {
 
@@ -78,7 +79,7 @@ protected:
 
   // The farm's tables as a user copies them in, outside the programs.
   void write_tables() {
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     auto fill = [](const std::filesystem::path& p, const TableStructure& s, const std::function<bool(DbfTable&)>& f) {
       ASSERT_TRUE(replace_table_file(p, TableStart::Empty, s, f)) << p;
     };

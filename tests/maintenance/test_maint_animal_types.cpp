@@ -255,7 +255,7 @@ TEST_F(AnimalTypes, ANewTypeGivesTheFormulationProgramItsNutrientRows) {
 
   {
     // A flag table without records, as another xBase tool leaves it.
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, flag_structure(12),
                                    [](DbfTable&) { return true; }));
   }

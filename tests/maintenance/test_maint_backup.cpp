@@ -245,7 +245,7 @@ TEST_F(Backup, AnotherFarmsFolderIsNoTarget) {
   ASSERT_TRUE(maint::YENIISLETME({"Bati", "Ali"}, tell(), {}));
   const fs::path bati = data_root() / "OPERATIONS" / "Bati";
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     DbfTable m;  // Bati's matrix differs from the base farm's
     ASSERT_TRUE(m.open(bati / kMatrixTable));
     m.go_top();

@@ -291,7 +291,7 @@ table('MATNRC', 'KOD N(3,0); YM_ADI C(30); FIATI C(11); STOKDA L; KM C(11); YENI
     std::string why;
     ASSERT_TRUE(maint::backup_reference_tables(&why)) << why;
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(backup / name, "eski yedek"));
     }
     clear_told();
@@ -396,7 +396,7 @@ TEST_F(Conversion, RestoreWithAFailureHalfWayKeepsTheFarmAsItWas) {
   const fs::path backup = source;
   for (const char* name : kFarmTables) fs::copy_file(farm(name), backup / name);
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     CRYPTDBSERVER m(farm(kMatrixTable), false, false);
     m.NOENCRYPTKEYS();
     m.go_top();
@@ -569,7 +569,7 @@ protected:
     ASSERT_NE(l.save(&error), maint::SaveResult::Failed) << error;
   }
   void put_farm_back() {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   std::vector<std::string> dot_files() const {
@@ -715,7 +715,7 @@ protected:
     clear_told();
   }
   void put_farm_back() {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), before[name]));
   }
   // Starts the second backup (of the farm after the insertion) in another
@@ -723,7 +723,7 @@ protected:
   // waiting there when `keep_alive` (then that program, else none).
   std::unique_ptr<zeva::test::OtherProgram> second_backup(bool keep_alive) {
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       for (const char* name : kFarmTables) EXPECT_TRUE(write_file_atomically(farm(name), after[name]));
     }
     auto backup = std::make_unique<zeva::test::OtherProgram>(zeva::test::OtherProgram::Job{
@@ -842,7 +842,7 @@ TEST_F(RestoreFromAHalfWrittenBackup, ABackupPutInPlaceDuringTheCopyIsRefused) {
         file.filename().string().find(fs::path(kAnimalTypeTable).stem().string()) == std::string::npos)
       return 0;
     backed_up = true;
-    const folder_lock_testing::OutsideWrites other_program;
+    const test::OutsideWrites other_program;
     for (const char* name : kFarmTables) fs::copy_file(farm(name), source / name, fs::copy_options::overwrite_existing);
     // The type table after the insertion, as the second backup would put it.
     EXPECT_TRUE(write_file_atomically(source / kAnimalTypeTable, after[kAnimalTypeTable]));
@@ -873,7 +873,7 @@ protected:
   }
   // The backup alone in the folder, the farm changed since.
   void reset() {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const auto& e : fs::directory_iterator(source)) fs::remove_all(e.path());
     for (const auto& [name, bytes] : backup) ASSERT_TRUE(write_file_atomically(source / name, bytes));
     for (const char* name : kFarmTables) ASSERT_TRUE(write_file_atomically(farm(name), changed[name]));
@@ -931,7 +931,7 @@ TEST_F(RestoreSourceFolder, WhatIsNoFileUnderANameOfOursIsNoChange) {
     EXPECT_TRUE(zeva::test::returns_without_waiting(source / names[0], [&] {
       EXPECT_TRUE(maint::backup_farm(source.string(), notice));
       {
-        const folder_lock_testing::OutsideWrites user;
+        const test::OutsideWrites user;
         ASSERT_TRUE(write_file_atomically(farm(kAnimalTypeTable), changed[kAnimalTypeTable]));
       }
       run("OK_12DONUS", (source / kMatrixTable).string());
@@ -998,7 +998,7 @@ TEST_F(RestoreSourceFolder, OnlyAChangeOfTheTablesReadRefusesTheRestore) {
   for (const Case& c : cases) {
     reset();
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       c.plant();
     }
     std::map<std::string, std::string> planted;
@@ -1019,6 +1019,7 @@ TEST_F(RestoreSourceFolder, OnlyAChangeOfTheTablesReadRefusesTheRestore) {
       if (is_atomic_temp_name(name)) continue;
       EXPECT_EQ(zeva::test::read_file(source / name), bytes) << c.what << ": " << name;
     }
+    const test::OutsideWrites other_writer;  // lets its temporary go
     writer.reset();
   }
 }

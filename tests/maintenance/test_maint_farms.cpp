@@ -49,7 +49,7 @@ TEST_F(MaintTest, StartUpMakesTheUserAndFarmTablesAndAnEmptyFarmTableGetsTheBase
 
   // A farm table emptied by hand gets the base farm back when the dialog lists it.
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     DbfTable t;
     ASSERT_TRUE(t.open(data_root() / kFarmTable));
     ASSERT_TRUE(t.zap());
@@ -217,7 +217,7 @@ TEST_F(MaintTest, AUserFarmOrReferenceTableThatIsNoFileStopsTheStartOrTheOpening
       EXPECT_EQ(zeva::test::look_of(place.path), look);
       fs::remove(place.path);
       fs::remove(place.path.parent_path() / (".fifo-of-" + place.path.filename().string()));
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       ASSERT_TRUE(write_file_atomically(place.path, place.path == users   ? keep_users
                                                     : place.path == farms ? keep_farms
                                                                           : keep_matrix));
@@ -408,7 +408,7 @@ TEST_F(MaintTest, ANewFarmBesideAnotherProgramIsMadeWholeOrNotAtAll) {
     expect_whole_farm(data_root(), "Guney");
     // The next case makes it again.
     ASSERT_TRUE(maint::open_farm("Temel", nullptr));
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     ASSERT_TRUE(replace_table_file(data_root() / kFarmTable, TableStart::Copy, ISLTMLRDBFSTRUCT(), [](DbfTable& t) {
       t.go_bottom();
       return t.delete_record() && t.pack();

@@ -40,6 +40,7 @@
 #include "startup/startup.h"
 #include "support/io_fault.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/record_copies.h"
 #include "support/test_env.h"
 
@@ -84,14 +85,14 @@ struct SaveAcrossFolders {
   fs::path data, sets;
   std::vector<fs::path> files() const { return {data / "SETA.QXD", data / "SETB.QXD", sets / "KARMA.QEN"}; }
   void write(const char* age) const {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const fs::path& f : files())
       ASSERT_TRUE(write_file_atomically(f, f.filename().string() + " " + age)) << f;
   }
   void commit() const {
     ReplaceSet set;
     std::string why;
-    if (!set.open(data, &why)) return;
+    if (!test::open_set(set, data, &why)) return;
     set.set_kind("set_save");
     for (const fs::path& f : files()) {
       AtomicFileWriter* w = f.parent_path() == data ? set.stage(f.filename().string(), &why) : set.stage_outbox(f, &why);
@@ -146,7 +147,7 @@ protected:
     return bytes;
   }
   static void put_files(const std::map<fs::path, std::string>& bytes) {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const auto& [file, content] : bytes) ASSERT_TRUE(write_file_atomically(file, content)) << file;
   }
 
@@ -300,7 +301,7 @@ for n in sorted(os.listdir(root), key=int):
   // animal type's name.
   void change_every_table() {
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       CRYPTDBSERVER m(farm(kMatrixTable), false, false);
       m.NOENCRYPTKEYS();
       m.go_top();
@@ -616,7 +617,7 @@ protected:
     part.entries.back().folder = 1;
     part.entries.back().target = "KARMA.QEN";
     {
-      const folder_lock_testing::OutsideWrites someone;
+      const test::OutsideWrites someone;
       if (copied) {
         fs::copy_file(data / save.record(), chosen / save.record());
       } else {
@@ -650,7 +651,7 @@ protected:
 
     if (data_away) fs::rename(away, data);
     std::string error;
-    EXPECT_TRUE(recover_folder(data, &error, nullptr, nullptr, Settling{true, {}})) << what << ": " << error;
+    EXPECT_TRUE(test::settle_folder(data, &error, nullptr, nullptr, Settling{true, {}})) << what << ": " << error;
     EXPECT_EQ(save.outcome(), forward ? "yeni" : "eski") << what;
     EXPECT_EQ(leftovers(data), std::vector<std::string>{}) << what;
     EXPECT_EQ(leftovers(stick), std::vector<std::string>{}) << what;

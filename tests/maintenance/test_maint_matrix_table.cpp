@@ -216,7 +216,7 @@ TEST_F(MatrixTable, FailedSavesLeaveTheTableAsItWas) {
 TEST_F(MatrixTable, MissingMatrixIsCreatedFromTheNutrientDefinitions) {
   // A nutrient without an abbreviation has no column; the next one takes its place.
   {
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     DBSERVERR bm(folder_set().FARMFOLDER / kNutrientTable, false, false);
     ASSERT_TRUE(bm.is_open());
     ASSERT_TRUE(bm.APPEND());

@@ -36,6 +36,7 @@
 #include "support/killed_child.h"
 #include "support/other_program.h"
 #include "support/short_waits.h"
+#include "support/write_guard.h"
 
 namespace zeva::maint_test {
 namespace {
@@ -187,7 +188,7 @@ protected:
   void TearDown() override { set_save_wait_notice(nullptr); }
 
   void put_farm_back() {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     for (const auto& [name, bytes] : before) ASSERT_TRUE(write_file_atomically(folder_set().DATAROOT / name, bytes));
   }
   // The matrix, nutrient and flag tables of a folder belong together.
@@ -287,7 +288,7 @@ TEST_F(OneWriter, NothingIsHeldWhileTheQuestionWaitsAndASaveMeanwhileIsAskedAgai
         const test::ShortWaits waits(50);
         FolderLock lock;
         std::string why;
-        others_took_the_folder = lock.take(folder_set().FARMFOLDER, FolderLock::Use::Write, &why);
+        others_took_the_folder = lock.take(test::lock_entry(), folder_set().FARMFOLDER, FolderLock::Use::Write, &why);
       }).join();
       EditorSave second = types_save(2, "Süt Sığırı", false);
       OtherProgram other({[&] { return second.save({}); }, {}, [&] { second.load(); }});
@@ -529,7 +530,7 @@ TEST_F(OneWriter, EveryChangeOfAFolderIsRefusedWhileAnotherProgramsChangeHoldsIt
     folder_set() = farm_open;  // a new farm that went through would be the open one
     put_farm_back();
     if (c.prepare) {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       c.prepare();
     }
     clear_told();
@@ -687,7 +688,7 @@ TEST_F(OneWriter, EveryChangeWaitsForAnotherProgramsAndSettlesWhatADeadOneLeft) 
       fs::remove_all(new_farm);
       fs::remove_all(new_backup);
       if (c.prepare) {
-        const folder_lock_testing::OutsideWrites user;
+        const test::OutsideWrites user;
         c.prepare();
       }
       heard.clear();
@@ -700,7 +701,7 @@ TEST_F(OneWriter, EveryChangeWaitsForAnotherProgramsAndSettlesWhatADeadOneLeft) 
         EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
                                 [&](const std::string& t) { return t.find(settled) != std::string::npos; }))
             << "not told: " << testing::PrintToString(heard);
-        const folder_lock_testing::OutsideWrites user;
+        const test::OutsideWrites user;
         fs::remove(c.folder / "NOTLAR.TXT");
       } else {
         std::vector<bool> waited;
@@ -797,7 +798,7 @@ TEST_F(OneWriter, ANewFarmCopiesTheBaseFarmsTablesInOneVersion) {
       const test::ShortWaits waits(20);
       FolderLock lock;
       std::string why;
-      taken += lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &why);
+      taken += lock.take(test::lock_entry(), folder_set().DATAROOT, FolderLock::Use::Write, &why);
     }).join();
   }));
   EXPECT_EQ(copies, 4);

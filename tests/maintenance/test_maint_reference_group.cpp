@@ -361,7 +361,7 @@ TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedBeforeTheQues
     std::vector<std::string> abbreviations;
     for (const Nutrient& n : nutrients())
       if (std::string(n.abbreviation) != "LYS") abbreviations.push_back(n.abbreviation);
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     ASSERT_TRUE(replace_table_file(farm(kMatrixTable), TableStart::Empty,
                                    matrix_structure(abbreviations, RepeatedAbbreviation::Keep),
                                    [](DbfTable&) { return true; }));
@@ -387,7 +387,7 @@ TEST_F(ReferenceGroup, ASaveThatCannotLeaveTheFarmAgreeingIsRefusedBeforeTheQues
        [this] {
          TableStructure two = flag_structure(12);
          two.resize(std::size_t(kFlagFixedFields) + 2);
-         const folder_lock_testing::OutsideWrites outside;
+         const test::OutsideWrites outside;
          ASSERT_TRUE(replace_table_file(farm(kFlagTable), TableStart::Empty, two, [](DbfTable& t) {
            for (std::size_t i = 0; i < nutrients().size(); ++i)
              if (!t.append() || !t.put_number("KOD", int(i + 1)) || !t.put_text("BMNAME", nutrients()[i].name) ||

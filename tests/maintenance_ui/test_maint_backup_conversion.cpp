@@ -15,6 +15,7 @@
 #include "shared_tables/reference_tables.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_messages.h"
+#include "support/write_guard.h"
 
 namespace zeva::maint_ui_test {
 namespace {
@@ -34,7 +35,7 @@ std::string first_ingredient() {
 }
 
 void rename_first_ingredient(const std::string& name) {
-  const folder_lock_testing::OutsideWrites user;
+  const test::OutsideWrites user;
   CRYPTDBSERVER m(folder_set().FARMFOLDER / kMatrixTable, false, false);
   m.NOENCRYPTKEYS();
   m.go_top();

@@ -61,7 +61,7 @@ void rewrite_with_wide_codes(const fs::path& table, const std::function<void(Rec
   ASSERT_EQ(layout[0].name, "KOD");
   layout[0].length = 20;
   change(records);
-  const folder_lock_testing::OutsideWrites outside;
+  const test::OutsideWrites outside;
   ASSERT_TRUE(replace_table_file(table, TableStart::Empty, layout, [&](DbfTable& t) {
     for (const auto& r : records) {
       if (!t.append()) return false;
@@ -991,7 +991,7 @@ TEST_F(MatrixEditorTest, PerIngredientFormReadsCodesOutOfRangeAsNone) {
   rewrite_with_wide_codes(folder_set().FARMFOLDER / kMatrixTable,
                           [](Records& records) { records[0][0] = "                1e99"; });
   {
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     ASSERT_TRUE(replace_table_file(folder_set().FARMFOLDER / kAnimalTypeTable, TableStart::Empty,
                                    {{"KOD", 'N', 20, 0}, {"HTNAME", 'C', 30, 0}}, [](DbfTable& t) {
                                      return t.append() && t.put_raw("KOD", "                1e99") &&

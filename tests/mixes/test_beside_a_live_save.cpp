@@ -927,7 +927,7 @@ TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
     // The other program stops as it has taken the data folder's read lock
     // (after the farm folder's), before its settling.
     test::OtherProgram other(test::OtherProgram::Job{c.theirs, "read", [] {
-                                                       folder_lock_testing::step = [](const std::string& what) {
+                                                       test::lock_steps = [](const std::string& what) {
                                                          if (what == "read " + folder_set().DATAFOLDER.string())
                                                            test::OtherProgram::step("read");
                                                        };

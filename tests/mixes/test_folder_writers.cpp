@@ -8,11 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,26 +40,6 @@ namespace {
 
 // The codes of the feed-code table, each with its file.
 std::vector<std::pair<std::string, std::string>> codes() { return GETFKODLIST(nullptr); }
-
-// An environment variable set (or unset) while it lives.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) before_ = v;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (before_) setenv(name_, before_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> before_;
-};
 
 std::string busy_text(const fs::path& folder) {
   return folder.string() + " klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
@@ -117,7 +95,7 @@ TEST_F(SingleMixTest, NewFileBesideAnotherProgramWritesNothingAndTheRetryGoesThr
     // Back as it was for the next case.
     sm().FILECLOSE_SB();
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       fs::remove(file);
       SFDELETE(table);
       fs::remove(feed_code_names().index);
@@ -203,7 +181,7 @@ TEST_F(SingleMixTest, ANewFileKilledAnywhereLeavesNoCodeWithoutItsFile) {
   const std::string index_bytes = had_index ? test::read_file(index) : std::string();
   const auto put_back = [&] {
     sm().FILECLOSE_SB();
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     ASSERT_TRUE(write_file_atomically(table, table_bytes));
     if (had_index) {
       ASSERT_TRUE(write_file_atomically(index, index_bytes));
@@ -272,7 +250,7 @@ TEST_F(SingleMixTest, EveryWriterWaitsForAnotherProgramsChangeOfItsFolder) {
       {"codes entered for files without one", codes_folder,
        [&] {
          {
-           const folder_lock_testing::OutsideWrites user;
+           const test::OutsideWrites user;
            ASSERT_TRUE(write_file_atomically(data_folder() / "KODSUZ.QXD", "x"));
          }
          ASSERT_TRUE(mixes::unregistered_code_rows(&rows, test::scripted_notices()));
@@ -283,7 +261,7 @@ TEST_F(SingleMixTest, EveryWriterWaitsForAnotherProgramsChangeOfItsFolder) {
        [] { return mixes::KODBUL(folder_set().DATAFOLDER / "KODSUZ.QXD", {}) == "K-2"; }},
       {"the feed-code table made again", codes_folder,
        [] {
-         const folder_lock_testing::OutsideWrites user;
+         const test::OutsideWrites user;
          SFDELETE(feed_code_names().table);
          fs::remove(feed_code_names().index);
        },
@@ -331,11 +309,10 @@ TEST_F(SingleMixTest, EveryWriterWaitsForAnotherProgramsChangeOfItsFolder) {
   }
 }
 
-// The tests' guard of writes: a write into a folder a change has locked
-// before, made outside any change of it, fails the test and leaves the file
-// as it was.
+// The tests' guard of writes: a write into a folder whose files change
+// together (Temp_Data), made outside any change of it, fails the test and
+// leaves the file as it was.
 TEST_F(SingleMixTest, TheGuardFailsAWriteIntoAFolderOutsideItsChange) {
-  const ScopedEnv strict("ZEVA_UNLOCKED_STRICT", "1"), no_log("ZEVA_UNLOCKED_LOG", nullptr);
   ASSERT_TRUE(sm().DOHMFIATLIST());
   const fs::path file = data_folder().parent_path() / "Temp_Data" / "Yem_Maddesi_Fiyat_Listesi.TXT";
   const std::string before = test::read_file(file);

@@ -47,6 +47,7 @@
 #include "support/io_fault.h"
 #include "support/killed_child.h"
 #include "support/record_copies.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -144,7 +145,7 @@ protected:
   }
 
   void put_back() {
-    const folder_lock_testing::OutsideWrites test_itself;
+    const test::OutsideWrites test_itself;
     for (const auto& [f, bytes] : before) {
       if (test::read_file(f) != bytes) {
         ASSERT_TRUE(write_file_atomically(f, bytes)) << f;
@@ -579,7 +580,7 @@ protected:
       fs::remove(f);
       return;
     }
-    const folder_lock_testing::OutsideWrites test_itself;
+    const test::OutsideWrites test_itself;
     ASSERT_TRUE(write_file_atomically(f, *bytes)) << f;
   }
   // The save killed before file step `io` or at named step `named`.

@@ -24,6 +24,7 @@
 #include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "support/io_fault.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -405,7 +406,7 @@ TEST_F(MultiMixTest, SetSavesOverAnotherProgramsChangesAskFirst) {
   std::string bytes = test::read_file(set_file);
   bytes[3] = bytes[3] == 1 ? 2 : 1;
   {
-    const folder_lock_testing::OutsideWrites tool;
+    const test::OutsideWrites tool;
     ASSERT_TRUE(write_file_atomically(set_file, bytes));
   }
   overwrite = false;
@@ -428,7 +429,7 @@ TEST_F(MultiMixTest, OpenRefusesWhatIsNoUsableSetFile) {
   const fs::path one = data_folder() / "BIR.QEN";
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(one));
   {
-    const folder_lock_testing::OutsideWrites fixture;
+    const test::OutsideWrites fixture;
     DbfTable t;
     ASSERT_TRUE(t.open(one, OpenOptions{false, false}));
     t.go_top();
@@ -739,7 +740,7 @@ std::string record_bytes(const fs::path& table, std::size_t n) {
 TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
   three_formulas();
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     ASSERT_TRUE(write_file_atomically(data_folder() / "BOZUK.QXD", "bir tablo değil"));
     ASSERT_TRUE(write_file_atomically(data_folder() / "NOTLAR.TXT", "notlar"));
   }
@@ -747,7 +748,7 @@ TEST_F(MultiMixTest, AnUnreadableRowStaysInTheSetFileAsItWas) {
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(set_file));
   {
     // Fields as another program may have written them: leading blanks, a lower-case name.
-    const folder_lock_testing::OutsideWrites other_program;
+    const test::OutsideWrites other_program;
     DbfTable t;
     ASSERT_TRUE(t.open(set_file, OpenOptions{false, false}));
     const std::vector<std::array<std::string, 3>> rows = {

@@ -30,6 +30,7 @@
 #include "shell/setup.h"
 #include "support/killed_child.h"
 #include "support/other_program.h"
+#include "support/platform_change.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -92,12 +93,10 @@ private:
 class OpenReadsTogether : public MultiMixTest {
 protected:
   void SetUp() override {
-    {
-      // The fixture's farm, formulas and sets are laid before the program acts.
-      const folder_lock_testing::OutsideWrites laying;
-      MultiMixTest::SetUp();
-      three_formulas_to_choose();
-    }
+    // The fixture's farm, formulas and sets, laid by the programs' own steps
+    // before the open under test.
+    MultiMixTest::SetUp();
+    three_formulas_to_choose();
     std::string error;
     ASSERT_TRUE(shell::read_starter(test::source_dir() / "data" / "starter", &before, &error)) << error;
     // Another program's save waits for this program's open as long as it takes.
@@ -142,7 +141,6 @@ protected:
   // A set of BR1, BR2 and BR3 (and BR4, when `four`), saved as `name` and
   // closed, laid before the program acts.
   fs::path laid_set(const std::string& name, bool four = false) {
-    const folder_lock_testing::OutsideWrites laying;
     if (!four) return saved_set(name, {1, 2, 3}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}});
     set_formula("BR4.QXD", 1, 22.0, "BR-4");
     return saved_set(name, {1, 2, 3, 4}, {{"BR-1", "10"}, {"BR-2", "20"}, {"BR-3", "5"}, {"BR-4", "8"}});
@@ -270,7 +268,7 @@ TEST_F(OpenReadsTogether, AFarmSaveADeadProgramLeftHalfDoneIsFinishedBeforeTheOp
         [&] {
           ReplaceSet change;
           std::string why;
-          ASSERT_TRUE(change.open(folder_set().FARMFOLDER, &why)) << why;
+          ASSERT_TRUE(test::open_set(change, folder_set().FARMFOLDER, &why)) << why;
           change.set_kind("save");
           for (const auto& [file, bytes] : saved) {
             AtomicFileWriter* w = change.stage(file.filename().string(), &why);
@@ -304,11 +302,7 @@ TEST_F(OpenReadsTogether, AFarmSaveADeadProgramLeftHalfDoneIsFinishedBeforeTheOp
 // set are read so too: refused, the set stays as it was.
 TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOpened) {
   const fs::path first = laid_set("BIRINCI"), fourth = laid_set("DORDUNCU", true);
-  fs::path pair;
-  {
-    const folder_lock_testing::OutsideWrites laying;
-    pair = saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
-  }
+  const fs::path pair = saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
   // BR-2's maize at its own price: a set of it takes BR-1's.
   edit_formula_file("BR2.QXD", [](formula::OpenFormula& f) { ingredient(f, "Mısır").cells[formula::YMPRICE] = "12.000"; });
   // The fourth formula cannot be read: a question comes after the others are read.
@@ -418,10 +412,7 @@ TEST_F(OpenReadsTogether, WhatAnotherProgramSavedWhileABoxOfTheOpenWaitedIsNotOp
 // the set's formulas of the old one; the set stays as it was, and the user is
 // told to open it again. With nothing saved meanwhile it joins.
 TEST_F(OpenReadsTogether, AFormulaJoiningAnOpenSetIsOfTheSetsVersionOfTheReferenceTables) {
-  const fs::path pair = [&] {
-    const folder_lock_testing::OutsideWrites laying;
-    return saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
-  }();
+  const fs::path pair = saved_set("IKILI", {1, 3}, {{"BR-1", "10"}, {"BR-3", "5"}});
   formula::reader().MATSOURCEFLAG = true;
   const Files saved = farm_tables(new_maize_price());
   const Files old = now(saved);

@@ -8,6 +8,7 @@
 #include "formula/data_file.h"
 #include "platform/folder_lock.h"
 #include "single_fixture.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -26,7 +27,7 @@ TEST_F(SingleMixTest, SaveAsOntoAFileChangedSinceItWasAskedAboutSaysSoInWordsTha
     // Another program saves ORNEK2 while the user reads the question.
     std::string bytes = test::read_file(ornek2);
     bytes[3] = bytes[3] == 1 ? 2 : 1;
-    const folder_lock_testing::OutsideWrites other_program;
+    const test::OutsideWrites other_program;
     std::ofstream(ornek2, std::ios::binary | std::ios::trunc) << bytes;
     return MsgAnswer::Yes;
   };

@@ -13,6 +13,7 @@
 #include "multi_fixture.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -25,7 +26,7 @@ namespace {
 void write_set_records(const fs::path& file, const std::vector<std::array<std::string, 3>>& records,
                        const std::string& description = "Karma") {
   ASSERT_TRUE(formula::CREATE_MB_DATAFILE(file));
-  const folder_lock_testing::OutsideWrites other_program;
+  const test::OutsideWrites other_program;
   DbfTable t;
   ASSERT_TRUE(t.open(file, OpenOptions{false, false}));
   t.go_top();

@@ -27,6 +27,7 @@
 #include "support/io_fault.h"
 #include "support/killed_child.h"
 #include "support/not_a_file.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -777,7 +778,7 @@ TEST_F(SetFolders, TheSaveAfterOneWhoseUndoCouldNotFinishTakesItsFilesAsItsOwn) 
     ASSERT_NE(box_texts()[1].find("Kaydetme yarıda kaldı ve geri alınamadı."), std::string::npos) << box_texts()[1];
     const std::string br3_by_another = test::read_file(br1);
     if (c.br3_changed_meanwhile) {
-      const folder_lock_testing::OutsideWrites other_program;
+      const test::OutsideWrites other_program;
       ASSERT_TRUE(write_file_atomically(br3, br3_by_another));
     }
 
@@ -1299,7 +1300,7 @@ TEST_F(SetFolders, AnOpenThatFailsOnAnUnreadableFormulaTellsNoWaitingVersion) {
   const fs::path damaged = data_folder() / "BR3.QXD";
   const std::string whole = test::read_file(damaged);
   const auto put = [&](const std::string& bytes) {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     return write_file_atomically(damaged, bytes);
   };
   ASSERT_TRUE(put(whole.substr(0, 5)));

@@ -93,7 +93,7 @@ TEST_F(SingleMixTest, TableOfAnotherLayoutIsReportedAndKept) {
   const fs::path table = feed_code_names().table;
   {
     // Put there by another tool.
-    const folder_lock_testing::OutsideWrites other_tool;
+    const test::OutsideWrites other_tool;
     SFDELETE(table);
     fs::remove(feed_code_names().index);
     TableStructure st = feed_code_structure();

@@ -20,6 +20,7 @@
 #include "reports/sb_reporter.h"
 #include "shared_tables/cipher_server.h"
 #include "single_fixture.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -335,7 +336,7 @@ TEST_F(SingleMixTest, OlderLayoutIsConvertedInPlace) {
   const fs::path old = data_folder() / "ESKI17.QXD";
   {
     // As an earlier version of the program wrote it.
-    const folder_lock_testing::OutsideWrites earlier_version;
+    const test::OutsideWrites earlier_version;
     ASSERT_TRUE(DbfTable::create(old, st));
     DbfTable t;
     ASSERT_TRUE(t.open(old));

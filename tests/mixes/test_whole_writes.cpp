@@ -8,6 +8,7 @@
 
 #include "multi_fixture.h"
 #include "platform/folder_lock.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -33,7 +34,7 @@ protected:
   }
   // Files as someone outside the programs leaves them.
   static void put(const std::map<fs::path, std::string>& files) {
-    const folder_lock_testing::OutsideWrites outside;
+    const test::OutsideWrites outside;
     for (const auto& [file, bytes] : files) std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   }
   // Another program's save of `file`: the same table, another date in its head.

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/folder_change.h"
 #include "common/text_numbers.h"
 #include "formula/data_file.h"
 #include "formula/set_file.h"
 #include "support/formula_builder.h"
 #include "mixes/open_formula_solves.h"
 #include "optimizer/roptimizer.h"
-#include "platform/folder_lock.h"
 
 namespace zeva::test {
 
@@ -309,13 +309,14 @@ void open_realistic_set_rows(const RealisticSet& s) {
 }
 
 bool write_formula_file(const formula::Formula& f, const std::filesystem::path& file) {
-  // Laid before the program under test acts.
-  const folder_lock_testing::OutsideWrites fixture;
   open_formula(f);
   mixes::SB_ROPTIMIZER solve(nullptr, optimizer::SolveMode::CopyResults);
   formula::Formula& solved = formula::sb();
   solved.mark_changed(formula::Formula::kAllParts);
-  return formula::save_formula_file(file, solved, true);
+  // Saved as the program saves it: in a change of its folder.
+  FolderChange change;
+  std::string why;
+  return change.begin(file.parent_path(), &why) && formula::save_formula_file(file, solved, true);
 }
 
 bool write_set_files(const RealisticSet& s, const std::filesystem::path& folder, const std::string& name) {

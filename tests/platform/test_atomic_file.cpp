@@ -15,6 +15,7 @@
 #include "platform/replace_set.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
+#include "support/platform_change.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +181,7 @@ TEST(AtomicFile, TheSettlingSweepTakesOnlyTheTemporariesOfTheProgramsFiles) {
       std::ofstream(dir / name) << "half";
     std::string error;
     std::vector<SettledSet> settled;
-    ASSERT_TRUE(recover_folder(dir, &error, &settled, nullptr, c.how)) << error;
+    ASSERT_TRUE(test::settle_folder(dir, &error, &settled, nullptr, c.how)) << error;
     std::set<std::string> expected = {"BR1.QXD", "notlar"};
     for (const auto& [name, bytes] : users) {
       expected.insert(name);
@@ -209,7 +210,7 @@ TEST(AtomicFile, TheSettlingSweepTakesOnlyTheTemporariesOfTheProgramsFiles) {
     how.own_file = formulas_and_sets;
     std::string error;
     std::vector<SettledSet> settled;
-    ASSERT_TRUE(recover_folder(dir, &error, &settled, nullptr, how)) << error;
+    ASSERT_TRUE(test::settle_folder(dir, &error, &settled, nullptr, how)) << error;
     ASSERT_EQ(settled.size(), 1u);
     EXPECT_TRUE(settled[0].unreadable);
     EXPECT_EQ(settled[0].files, (std::vector<std::string>{record, ".BR1.QXD.~zvKiLl3d"}));

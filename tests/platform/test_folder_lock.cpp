@@ -46,7 +46,7 @@ std::unique_ptr<OtherProgram> holding(const fs::path& folder, Use use) {
   auto other = std::make_unique<OtherProgram>(OtherProgram::Job{[folder, use] {
                                                                   FolderLock lock;
                                                                   std::string why;
-                                                                  if (!lock.take(folder, use, &why)) return false;
+                                                                  if (!lock.take(test::lock_entry(), folder, use, &why)) return false;
                                                                   OtherProgram::step("held");
                                                                   return true;
                                                                 },
@@ -67,7 +67,7 @@ bool other_thread_takes(const fs::path& folder, Use use) {
     const test::ShortWaits waits(50);
     FolderLock lock;
     std::string why;
-    taken = lock.take(folder, use, &why);
+    taken = lock.take(test::lock_entry(), folder, use, &why);
   }).join();
   return taken;
 }
@@ -90,7 +90,7 @@ TEST(FolderLock, ReadersShareItAndAWriterHasItAlone) {
       FolderLock lock;
       std::string why;
       const bool shared = theirs == Use::Read && ours == Use::Read;
-      EXPECT_EQ(lock.take(dir, ours, &why), shared);
+      EXPECT_EQ(lock.take(test::lock_entry(), dir, ours, &why), shared);
       set_save_wait_notice(nullptr);
       if (shared) {
         EXPECT_TRUE(lock.held() && lock.kept());
@@ -113,7 +113,7 @@ TEST(FolderLock, AWriterIsWaitedForAndItsEndLetsTheNextIn) {
   });
   FolderLock lock;
   std::string why;
-  EXPECT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+  EXPECT_TRUE(lock.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   set_save_wait_notice(nullptr);
   EXPECT_TRUE(other->let_go());
   EXPECT_FALSE(other_thread_takes(dir, Use::Read));
@@ -128,7 +128,7 @@ TEST(FolderLock, AKilledHolderLeavesNothingThatHoldsAnyoneUp) {
     const test::ShortWaits waits(50);
     FolderLock lock;
     std::string why;
-    EXPECT_FALSE(lock.take(dir, Use::Read, &why, true));
+    EXPECT_FALSE(lock.take(test::lock_entry(), dir, Use::Read, &why, true));
     EXPECT_EQ(why, dir.string() + " klasöründe başka bir program kaydediyor.");
   }
   ASSERT_TRUE(other->kill());
@@ -136,7 +136,7 @@ TEST(FolderLock, AKilledHolderLeavesNothingThatHoldsAnyoneUp) {
   {
     FolderLock lock;
     std::string why;
-    EXPECT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+    EXPECT_TRUE(lock.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   }
   EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir))) << "its last holder removed it";
 }
@@ -146,19 +146,19 @@ TEST(FolderLock, OneThreadLeansOnItsOwnLock) {
   const test::ShortWaits waits(50);
   std::string why;
   FolderLock reading;
-  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  ASSERT_TRUE(reading.take(test::lock_entry(), dir, Use::Read, &why)) << why;
   EXPECT_TRUE(other_thread_takes(dir, Use::Read));
   {
     // A read lock of this thread becomes a write lock while a writer leans on it.
     FolderLock writing;
-    ASSERT_TRUE(writing.take(dir, Use::Write, &why)) << why;
-    EXPECT_TRUE(writes_folder(dir));
+    ASSERT_TRUE(writing.take(test::lock_entry(), dir, Use::Write, &why)) << why;
+    EXPECT_TRUE(test::writes_folder(dir));
     FolderLock nested;
-    ASSERT_TRUE(nested.take(dir, Use::Write, &why)) << why;
+    ASSERT_TRUE(nested.take(test::lock_entry(), dir, Use::Write, &why)) << why;
     nested.release();
     EXPECT_FALSE(other_thread_takes(dir, Use::Read));
   }
-  EXPECT_FALSE(writes_folder(dir));
+  EXPECT_FALSE(test::writes_folder(dir));
   EXPECT_TRUE(other_thread_takes(dir, Use::Read)) << "the read lock came back";
   EXPECT_FALSE(other_thread_takes(dir, Use::Write));
   EXPECT_TRUE(reading.kept());
@@ -175,9 +175,9 @@ TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
   OtherProgram other(OtherProgram::Job{[dir] {
                                          FolderLock reading, writing;
                                          std::string why;
-                                         if (!reading.take(dir, Use::Read, &why)) return false;
+                                         if (!reading.take(test::lock_entry(), dir, Use::Read, &why)) return false;
                                          OtherProgram::step("read");
-                                         return writing.take(dir, Use::Write, &why);
+                                         return writing.take(test::lock_entry(), dir, Use::Write, &why);
                                        },
                                        "read"});
   ASSERT_TRUE(other.there());
@@ -185,12 +185,12 @@ TEST(FolderLock, TwoReadersThatBothGoOnToWriteDoNotWaitForEachOther) {
   const test::ShortWaits waits(20000);
   FolderLock reading, writing;
   std::string why;
-  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  ASSERT_TRUE(reading.take(test::lock_entry(), dir, Use::Read, &why)) << why;
   // It goes on to write once this one waits to write.
   set_save_wait_notice([&](bool waiting) {
     if (waiting) other.go();
   });
-  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  EXPECT_TRUE(writing.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   set_save_wait_notice(nullptr);
   EXPECT_TRUE(other.let_go()) << "the other program had the write lock too";
   EXPECT_FALSE(reading.kept());
@@ -210,7 +210,7 @@ TEST(FolderLock, ALockFileRemovedAgainAndAgainCutsNoWaitShort) {
                                               ++taken) {
                                            FolderLock reading;
                                            std::string why;
-                                           if (!reading.take(dir, Use::Read, &why)) return false;
+                                           if (!reading.take(test::lock_entry(), dir, Use::Read, &why)) return false;
                                            if (taken == 0) OtherProgram::step("reading");
                                            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a set read
                                          }
@@ -225,7 +225,7 @@ TEST(FolderLock, ALockFileRemovedAgainAndAgainCutsNoWaitShort) {
   });
   FolderLock writing;
   std::string why;
-  EXPECT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  EXPECT_TRUE(writing.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   set_save_wait_notice(nullptr);
   writing.release();
   EXPECT_TRUE(other.let_go());
@@ -236,8 +236,8 @@ TEST(FolderLock, ABoxLetsReadLocksGoAndWriteLocksStay) {
   const test::ShortWaits waits(50);
   std::string why;
   FolderLock reading, writing;
-  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
-  ASSERT_TRUE(writing.take(other_dir, Use::Write, &why)) << why;
+  ASSERT_TRUE(reading.take(test::lock_entry(), dir, Use::Read, &why)) << why;
+  ASSERT_TRUE(writing.take(test::lock_entry(), other_dir, Use::Write, &why)) << why;
   {
     const FolderReadsYield box;
     EXPECT_TRUE(other_thread_takes(dir, Use::Write)) << "no read lock while a box waits";
@@ -247,7 +247,7 @@ TEST(FolderLock, ABoxLetsReadLocksGoAndWriteLocksStay) {
   EXPECT_FALSE(reading.kept()) << "what was read before the box is to be checked again";
   EXPECT_TRUE(writing.kept());
   FolderLock later;
-  ASSERT_TRUE(later.take(dir, Use::Read, &why));
+  ASSERT_TRUE(later.take(test::lock_entry(), dir, Use::Read, &why));
   EXPECT_TRUE(later.kept());
 }
 
@@ -261,18 +261,18 @@ TEST(FolderLock, WhatStandsAtItsNameIsNotTakenForItsOwn) {
   {
     FolderLock lock;
     std::string why;
-    EXPECT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+    EXPECT_TRUE(lock.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   }
   EXPECT_EQ(test::read_file(lock_file), "benim");
   fs::remove(lock_file);
   fs::create_directory(lock_file);
   FolderLock lock;
   std::string why;
-  EXPECT_FALSE(lock.take(dir, Use::Write, &why));
+  EXPECT_FALSE(lock.take(test::lock_entry(), dir, Use::Write, &why));
   EXPECT_EQ(why, dir.string() + " klasörü kilitlenemedi: gizli kilit dosyasının yerinde bir klasör var: " +
                      lock_file.string() + ". Onu siliniz ya da adını değiştiriniz.");
   // A folder that is not there has nothing to change, and needs no lock.
-  EXPECT_TRUE(lock.take(dir / "yok", Use::Write, &why));
+  EXPECT_TRUE(lock.take(test::lock_entry(), dir / "yok", Use::Write, &why));
   EXPECT_FALSE(lock.held());
 }
 
@@ -282,45 +282,14 @@ TEST(FolderLock, ABoxShownUnderAWriteLockFailsTheTest) {
   const fs::path dir = test::fresh_dir("data");
   FolderLock writing;
   std::string why;
-  ASSERT_TRUE(writing.take(dir, Use::Write, &why)) << why;
+  ASSERT_TRUE(writing.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   EXPECT_NONFATAL_FAILURE(show_box(box_request(nullptr, "Uyarı...", "Kaydedilsin mi?", MsgIcon::Question,
                                                MsgButtons::YesNo)),
                           "a box shown while a folder's write lock is held: Kaydedilsin mi?");
   writing.release();
   FolderLock reading;
-  ASSERT_TRUE(reading.take(dir, Use::Read, &why)) << why;
+  ASSERT_TRUE(reading.take(test::lock_entry(), dir, Use::Read, &why)) << why;
   show_box(box_request(nullptr, "Uyarı...", "Kaydedilsin mi?", MsgIcon::Question, MsgButtons::YesNo));
-}
-
-// The one order is the order of the paths: a folder before its subfolders
-// (Veriler before Veriler/Data), whatever order the folders are named in.
-TEST(FolderLock, SeveralFoldersAreTakenInTheOrderOfTheirPaths) {
-  const fs::path root = test::fresh_dir("sira");
-  const fs::path arsiv = root / "Arsiv", veriler = root / "Veriler", data = root / "Veriler" / "Data",
-                 yedek = root / "Yedek";
-  for (const fs::path& f : {arsiv, data, yedek}) fs::create_directories(f);
-  std::vector<std::string> order;
-  folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
-  std::vector<FolderLock> locks;
-  std::string why;
-  ASSERT_TRUE(take_folder_locks(locks, {yedek, data, arsiv, veriler}, Use::Write, &why)) << why;
-  folder_lock_testing::step = {};
-  EXPECT_EQ(order, (std::vector<std::string>{"write " + arsiv.string(), "write " + veriler.string(),
-                                             "write " + data.string(), "write " + yedek.string()}));
-
-  // Each for its own use; a folder named for reading and for writing is
-  // taken for writing first, and its read leans on that: no lock of it has to
-  // become a write lock later, which another program's read could hold up.
-  locks.clear();
-  order.clear();
-  folder_lock_testing::step = [&](const std::string& what) { order.push_back(what); };
-  ASSERT_TRUE(take_folder_locks(locks, {{data, Use::Read}, {veriler, Use::Read}, {veriler, Use::Write}}, &why)) << why;
-  folder_lock_testing::step = {};
-  EXPECT_EQ(order, (std::vector<std::string>{"write " + veriler.string(), "read " + data.string()}));
-  EXPECT_TRUE(writes_folder(veriler));
-  EXPECT_FALSE(writes_folder(data));
-  EXPECT_TRUE(other_thread_takes(data, Use::Read));
-  EXPECT_FALSE(other_thread_takes(veriler, Use::Read));
 }
 
 // A folder on a read-only disk needs no lock and holds none; a folder whose
@@ -332,12 +301,12 @@ TEST(FolderLock, HeldOnlyWhereALockIsHeld) {
   };
   FolderLock lock;
   std::string why;
-  EXPECT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+  EXPECT_TRUE(lock.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   folder_lock_testing::fault = {};
   EXPECT_EQ(lock.taken(), FolderLock::Taken::NoneNeeded);
   EXPECT_FALSE(lock.held());
   EXPECT_FALSE(fs::exists(FolderLock::lock_file_of(dir)));
-  ASSERT_TRUE(lock.take(dir, Use::Write, &why)) << why;
+  ASSERT_TRUE(lock.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   EXPECT_EQ(lock.taken(), FolderLock::Taken::Held);
   EXPECT_TRUE(lock.held());
 }
@@ -361,7 +330,7 @@ TEST(FolderLock, ALookSeesAnotherProgramsChangeOfAFolder) {
   }
   FolderLock ours;
   std::string why;
-  ASSERT_TRUE(ours.take(dir, Use::Write, &why)) << why;
+  ASSERT_TRUE(ours.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   EXPECT_FALSE(written_elsewhere(dir)) << "this program's own change";
 }
 
@@ -381,7 +350,7 @@ std::string told(const FolderLock& lock, bool taken, const std::string& why) {
 std::string take_told(const fs::path& folder, Use use = Use::Write) {
   FolderLock lock;
   std::string why;
-  const bool taken = lock.take(folder, use, &why);
+  const bool taken = lock.take(test::lock_entry(), folder, use, &why);
   return told(lock, taken, why);
 }
 
@@ -390,10 +359,10 @@ std::string take_told(const fs::path& folder, Use use = Use::Write) {
 std::string read_then_write_told(const fs::path& folder) {
   FolderLock reading, writing;
   std::string why;
-  const bool read = reading.take(folder, Use::Read, &why);
+  const bool read = reading.take(test::lock_entry(), folder, Use::Read, &why);
   const std::string first = told(reading, read, why);
   why.clear();
-  const bool written = writing.take(folder, Use::Write, &why);
+  const bool written = writing.take(test::lock_entry(), folder, Use::Write, &why);
   return first + " / " + told(writing, written, why);
 }
 
@@ -425,7 +394,7 @@ TEST(FolderLock, AnotherUsersChangeWaitsForTheHeldFolderThenGoesOn) {
   ASSERT_TRUE(other.there());
   FolderLock ours;
   std::string why;
-  ASSERT_TRUE(ours.take(dir, Use::Write, &why)) << why;
+  ASSERT_TRUE(ours.take(test::lock_entry(), dir, Use::Write, &why)) << why;
   ::umask(mask);
   EXPECT_EQ(lock_mode(FolderLock::lock_file_of(dir)), 0666u) << "made under the umask 022";
   if (!as_root()) {
@@ -464,7 +433,7 @@ TEST(FolderLock, ALockFileThisUserCannotWriteRefusesTheFolderSayingWhatToDo) {
     fs::permissions(dir, fs::perms::all);
     const fs::path lock_file = FolderLock::lock_file_of(dir);
     {
-      const folder_lock_testing::OutsideWrites earlier;
+      const test::OutsideWrites earlier;
       ASSERT_TRUE(write_file_atomically(lock_file, ""));
     }
     const std::string words = "refused, cannot lock: " + dir.string() + " klasörü kilitlenemedi: gizli kilit dosyası " +

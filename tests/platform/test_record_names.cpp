@@ -10,6 +10,7 @@
 
 #include "platform/replace_set.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/record_copies.h"
 #include "support/test_env.h"
 
@@ -219,7 +220,7 @@ struct NamedSave {
     const test::ScopedEnv env("HOME", home.c_str());
     ReplaceSet set;
     std::string why;
-    if (!set.open(data, &why)) return false;
+    if (!test::open_set(set, data, &why)) return false;
     set.set_kind("set_save");
     AtomicFileWriter* w = set.stage_outbox(set_file(), &why);
     if (!w || !w->write("SET new")) return false;
@@ -301,7 +302,7 @@ TEST(RecordNames, ASaveIntoFoldersNamedWithATabOrALineBreakKilledAfterItsCommitP
       std::vector<SettledSet> settled;
       std::vector<WaitingSave> waiting;
       std::string error;
-      EXPECT_TRUE(recover_folder(data, &error, &settled, &waiting, Settling{true, {}})) << error;
+      EXPECT_TRUE(test::settle_folder(data, &error, &settled, &waiting, Settling{true, {}})) << error;
       EXPECT_TRUE(waiting.empty());
       EXPECT_EQ(NamedSave::state(f, data, sets), "new");
       ASSERT_EQ(settled.size(), 1u);

@@ -26,6 +26,7 @@
 #include "support/io_fault.h"
 #include "support/killed_child.h"
 #include "support/not_a_file.h"
+#include "support/platform_change.h"
 #include "support/record_copies.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
@@ -120,7 +121,7 @@ struct Told {
 Told settle(const fs::path& dir) {
   Told told;
   std::string error;
-  EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting)) << dir << ": " << error;
+  EXPECT_TRUE(test::settle_folder(dir, &error, &told.settled, &told.waiting)) << dir << ": " << error;
   return told;
 }
 
@@ -138,7 +139,7 @@ Told settle_data(const fs::path& dir, const fs::path& opened = {}, bool overwrit
                        if (asked) asked->emplace_back(copy, target);
                        return overwrite;
                      }};
-  EXPECT_TRUE(recover_folder(dir, &error, &told.settled, &told.waiting, how)) << dir << ": " << error;
+  EXPECT_TRUE(test::settle_folder(dir, &error, &told.settled, &told.waiting, how)) << dir << ": " << error;
   return told;
 }
 
@@ -160,7 +161,7 @@ struct Folder {
   bool replace(std::string* error = nullptr) {
     ReplaceSet set;
     std::string why;
-    if (!set.open(dir, &why)) {
+    if (!test::open_set(set, dir, &why)) {
       if (error) *error = why;
       return false;
     }
@@ -224,7 +225,7 @@ TEST(ReplaceSet, ATemporaryRebuiltUnderItsNameStaysTheSets) {
   Folder f;
   ReplaceSet set;
   std::string why;
-  ASSERT_TRUE(set.open(f.dir, &why)) << why;
+  ASSERT_TRUE(test::open_set(set, f.dir, &why)) << why;
   AtomicFileWriter* a = set.stage("A", &why);
   ASSERT_NE(a, nullptr) << why;
   const fs::path rebuilt = f.dir / ".rebuilt";
@@ -269,7 +270,7 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
     ASSERT_TRUE(killed);
     std::string error;
     std::vector<SettledSet> settled;
-    ASSERT_TRUE(recover_folder(f.dir, &error, &settled)) << error;
+    ASSERT_TRUE(test::settle_folder(f.dir, &error, &settled)) << error;
     EXPECT_EQ(contents(f.dir), decided ? f.new_files() : f.old_files());
     const auto named = told.find(kill_at);
     if (named == told.end()) {
@@ -285,7 +286,7 @@ TEST(ReplaceSet, AKillAtEveryStepIsSettledForwardOrBack) {
     // A second settling finds nothing to do.
     const auto now = contents(f.dir);
     settled.clear();
-    ASSERT_TRUE(recover_folder(f.dir, &error, &settled));
+    ASSERT_TRUE(test::settle_folder(f.dir, &error, &settled));
     EXPECT_TRUE(settled.empty());
     EXPECT_EQ(contents(f.dir), now);
     decided = decided || kill_at == "commit";
@@ -316,7 +317,7 @@ TEST(ReplaceSet, ALiveSetIsWaitedFor) {
   std::string error;
   {
     const test::ShortWaits waits(300);
-    EXPECT_FALSE(recover_folder(f.dir, &error));
+    EXPECT_FALSE(test::settle_folder(f.dir, &error));
   }
   EXPECT_NE(error.find("klasöründe başka bir program kaydediyor; biraz sonra tekrar deneyiniz."), std::string::npos)
       << error;
@@ -333,7 +334,7 @@ TEST(ReplaceSet, ALiveSetIsWaitedFor) {
       EXPECT_EQ(::write(pipe_to_child[1], &c, 1), 1);
     }
   });
-  EXPECT_TRUE(recover_folder(f.dir, &error)) << error;
+  EXPECT_TRUE(test::settle_folder(f.dir, &error)) << error;
   set_save_wait_notice(nullptr);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -475,7 +476,7 @@ TEST(ReplaceSetRecord, OnlyWholeRecordsOfOurShapesAreRead) {
   write(f.dir / ".~zvset.4242", junk);
   std::string error;
   std::vector<SettledSet> settled;
-  EXPECT_TRUE(recover_folder(f.dir, &error, &settled)) << error;
+  EXPECT_TRUE(test::settle_folder(f.dir, &error, &settled)) << error;
   Files expected = f.old_files();
   expected[".~zvset.4242"] = junk;
   EXPECT_EQ(contents(f.dir), expected);
@@ -535,7 +536,7 @@ struct Outbox {
       if (error) *error = reason;
       return false;
     };
-    if (!set.open(data, &why)) return failed(why);
+    if (!test::open_set(set, data, &why)) return failed(why);
     set.set_kind("set_save");
     AtomicFileWriter* w = set.stage_outbox(set_file(), &why);
     if (!w || !w->write(opt.same_set ? "SET old" : "SET new")) return failed(w ? w->error() : why);
@@ -1149,7 +1150,7 @@ TEST(ReplaceSetOutbox, TwoProgramsNeverSettleOneSaveAtOnceAndWaitingSavesComeInT
     // Each answer silenced in a change of the data folder, as the programs silence it.
     const auto silenced = [&](const std::string& id, bool* ended = nullptr) {
       FolderLock change;
-      EXPECT_TRUE(change.take(data, FolderLock::Use::Write, &error)) << error;
+      EXPECT_TRUE(change.take(test::lock_entry(), data, FolderLock::Use::Write, &error)) << error;
       return stop_asking(data, id, &error, ended);
     };
     ASSERT_TRUE(silenced(made[0])) << error;
@@ -1267,7 +1268,7 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     std::string error;
     {
       const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return s == Step::Sync && p == f.data ? EIO : 0; });
-      EXPECT_FALSE(recover_folder(f.data, &error, nullptr, nullptr, Settling{true, {}}));
+      EXPECT_FALSE(test::settle_folder(f.data, &error, nullptr, nullptr, Settling{true, {}}));
     }
     EXPECT_EQ(error, f.data.string() + ": " + os_error_text(EIO));
     EXPECT_TRUE(f.record()) << "the record stays until a settling's syncs hold";
@@ -1292,7 +1293,7 @@ TEST(ReplaceSetOutbox, EverySyncUpToTheCommitPointIsCheckedAndSoAreTheSettlings)
     std::string error;
     {
       const test::ScopedIoFault fault([&](Step s, const fs::path& p) { return s == Step::Sync && p == f.data ? EIO : 0; });
-      EXPECT_TRUE(recover_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, {}})) << error;
+      EXPECT_TRUE(test::settle_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, {}})) << error;
     }
     EXPECT_EQ(f.targets(), f.targets_when("new"));
     ASSERT_EQ(told.settled.size(), 1u);
@@ -1454,7 +1455,7 @@ TEST(ReplaceSetOutbox, ASetFileThatCannotBeWrittenWaitsAndTheDataFolderIsAsDecid
     {
       // Silenced in a change of the data folder, as the programs silence it.
       FolderLock change;
-      ASSERT_TRUE(change.take(f.data, FolderLock::Use::Write, &error)) << error;
+      ASSERT_TRUE(change.take(test::lock_entry(), f.data, FolderLock::Use::Write, &error)) << error;
       EXPECT_FALSE(stop_asking(f.data, "0123456789abcdef0123456789abcdef", &error));
       data_before = contents(f.data);
       ASSERT_TRUE(stop_asking(f.data, id, &error)) << error;
@@ -1844,9 +1845,9 @@ TEST(ReplaceSetOutbox, ARecordSettledWithoutDeliveringWritesNoSetFile) {
     std::string error;
     std::vector<SettledSet> settled;
     std::vector<WaitingSave> waiting;
-    EXPECT_TRUE(recover_folder(c.folder, &error, &settled, &waiting)) << error;
+    EXPECT_TRUE(test::settle_folder(c.folder, &error, &settled, &waiting)) << error;
     ReplaceSet set;
-    EXPECT_TRUE(set.open(c.folder, &error)) << error;
+    EXPECT_TRUE(test::open_set(set, c.folder, &error)) << error;
     EXPECT_TRUE(settled.empty());
     EXPECT_TRUE(waiting.empty()) << "nothing to ask about";
     EXPECT_EQ(tree(f.home), home_before);
@@ -2005,7 +2006,7 @@ TEST(ReplaceSetOutbox, ASaveAtWorkIsLeftAlone) {
   std::string error;
   {
     const test::ShortWaits waits(300);
-    EXPECT_FALSE(recover_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, f.set_file()}));
+    EXPECT_FALSE(test::settle_folder(f.data, &error, &told.settled, &told.waiting, Settling{true, f.set_file()}));
   }
   EXPECT_TRUE(told.settled.empty());
   EXPECT_TRUE(told.waiting.empty());
@@ -2200,7 +2201,7 @@ TEST(ReplaceSetEarlierLayouts, AChangeOfTheLayoutBeforeIsSettledFromItsDataFolde
         const Files sets_before = contents(l.f.sets), data_before = contents(l.f.data);
         std::string error;
         for (const Settling& how : {Settling{}, Settling{true, l.f.set_file()}})
-          EXPECT_TRUE(recover_folder(l.f.sets, &error, nullptr, nullptr, how)) << error;
+          EXPECT_TRUE(test::settle_folder(l.f.sets, &error, nullptr, nullptr, how)) << error;
         settle_data(l.f.data, l.f.set_file());
         settle_data(third);
         EXPECT_EQ(contents(l.f.sets), sets_before);
@@ -2413,7 +2414,7 @@ TEST(ReplaceSet, ARecordOfTheEarlierLayoutRemovesNoFileByItsInodeAlone) {
                                   "put\tA\t.A.~zvXyZ123\t1\t1\t.~A.99.old\t1\n");
   const auto before = contents(f.dir);
   std::string error;
-  ASSERT_TRUE(recover_folder(f.dir, &error)) << error;
+  ASSERT_TRUE(test::settle_folder(f.dir, &error)) << error;
   auto expected = before;
   expected.erase(".~zvset.77");  // settled: rolled back, which changed nothing
   EXPECT_EQ(contents(f.dir), expected);
@@ -2428,9 +2429,9 @@ TEST(CheckedFolder, LinksAndOtherUsersFoldersAreRefused) {
   std::string error;
   EXPECT_FALSE(folder.open(dir / "Temp_Data", &error, true));
   EXPECT_EQ(error, (dir / "Temp_Data").string() + ": klasör değil, sembolik bağlantı! Güvenlik nedeniyle kullanılmadı.");
-  EXPECT_FALSE(recover_folder(dir / "Temp_Data", &error));
+  EXPECT_FALSE(test::settle_folder(dir / "Temp_Data", &error));
   ReplaceSet set;
-  EXPECT_FALSE(set.open(dir / "Temp_Data", &error));
+  EXPECT_FALSE(test::open_set(set, dir / "Temp_Data", &error));
   EXPECT_EQ(contents(elsewhere), (Files{{"ZVAREFMAT.DBF", "kept"}}));
 
   // Made when asked, and worked in through the open folder: a link planted
@@ -2500,7 +2501,7 @@ TEST(ReplaceSetOutbox, AKilledSaveLeavesNoTemporaryOfAFileThatKeptItsBytes) {
         [&] {
           ReplaceSet set;
           std::string why;
-          if (!set.open(dir, &why)) return;
+          if (!test::open_set(set, dir, &why)) return;
           for (const auto& [name, bytes] : Files{{"A", "A old"}, {"B", "B new"}})
             if (AtomicFileWriter* w = set.stage(name, &why)) w->write(bytes);
           set.commit(&why);

@@ -19,6 +19,7 @@
 #include "support/allowance.h"
 #include "support/killed_child.h"
 #include "support/other_program.h"
+#include "support/platform_change.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,7 @@ protected:
         [&] {
           ReplaceSet change;
           std::string why;
-          if (!change.open(dir, &why)) return;
+          if (!test::open_set(change, dir, &why)) return;
           for (const fs::path& f : staged)
             if (AtomicFileWriter* w = change.stage(f.filename().string(), &why); !w || !w->write("yeni")) return;
           change.commit(&why);
@@ -156,7 +157,7 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
       test::OtherProgram other(test::OtherProgram::Job{[folder, use] {
                                                          FolderLock lock;
                                                          std::string why;
-                                                         if (!lock.take(folder, use, &why)) return false;
+                                                         if (!lock.take(test::lock_entry(), folder, use, &why)) return false;
                                                          test::OtherProgram::step("held");
                                                          return true;
                                                        },
@@ -169,7 +170,7 @@ TEST_F(SaveWaitsTest, ALookAtHowAnotherProgramHoldsAFile) {
     }
     FolderLock own;
     std::string why;
-    ASSERT_TRUE(own.take(folder, FolderLock::Use::Write, &why)) << why;
+    ASSERT_TRUE(own.take(test::lock_entry(), folder, FolderLock::Use::Write, &why)) << why;
     EXPECT_EQ(held_elsewhere(files[3]), HeldElsewhere::No) << "this program's change";
   }
   EXPECT_TRUE(told.empty()) << "a look waits for nothing";
@@ -193,14 +194,14 @@ TEST_F(SaveWaitsTest, AReplaceSetsSettlingWaitsWithinOneAllowance) {
   {
     const test::WaitTime time(test::every(std::chrono::milliseconds(kLongerWait * 8 / 10),
                                           [&other] { EXPECT_TRUE(other.let_go_of_next()); }));
-    EXPECT_FALSE(next.open(dir, &why));
+    EXPECT_FALSE(test::open_set(next, dir, &why));
   }
   const std::string busy = " dosyasını başka bir program kaydediyor; biraz sonra tekrar deneyiniz.";
   EXPECT_TRUE(why == "BR2.QXD" + busy || why == "BR3.QXD" + busy || why == "BR4.QXD" + busy) << why;
   EXPECT_TRUE(!told.empty() && told.back() == false) << "the waits told as they begin and end";
   EXPECT_EQ(test::read_file(files[0]), "BR1.QXD") << "nothing put";
   EXPECT_TRUE(other.let_go());
-  EXPECT_TRUE(next.open(dir, &why)) << why;
+  EXPECT_TRUE(test::open_set(next, dir, &why)) << why;
   for (const fs::path& f : files) EXPECT_EQ(test::read_file(f), "yeni") << f;
 }
 
@@ -217,7 +218,7 @@ TEST_F(SaveWaitsTest, ASettlingAndASaveOfTheSameFilesTakeTheirLocksInOneOrder) {
   test::OtherProgram other({[&] {
                               ReplaceSet next;
                               std::string why;
-                              return next.open(dir, &why);
+                              return test::open_set(next, dir, &why);
                             },
                             "first lock",
                             [] {

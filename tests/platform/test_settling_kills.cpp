@@ -13,6 +13,7 @@
 
 #include "platform/replace_set.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/test_env.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ struct Home {
   void commit() const {
     ReplaceSet set;
     std::string why;
-    ASSERT_TRUE(set.open(data, &why)) << why;
+    ASSERT_TRUE(test::open_set(set, data, &why)) << why;
     for (const char* n : {"A", "B"}) {
       AtomicFileWriter* w = set.stage(n, &why);
       ASSERT_TRUE(w && w->write(std::string(n) + " new")) << why;
@@ -51,7 +52,7 @@ struct Home {
   }
   void settle() const {
     std::string why;
-    recover_folder(data, &why, nullptr, nullptr, Settling{true, {}});
+    test::settle_folder(data, &why, nullptr, nullptr, Settling{true, {}});
   }
   // What a killed commit left, kept aside, and put back in place before each
   // settling: the same files at the same paths (which the record names), hard

@@ -11,6 +11,7 @@
 
 #include "shared_tables/farm_table.h"
 #include "shared_tables/feed_code_table.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "mixes/open_formula_solves.h"
@@ -133,14 +134,20 @@ protected:
     ctx = ReportContext{};
     ctx.open_data_file = [] { return std::filesystem::path("Data/KARMA1.QXD"); };
     ctx.clock = [] { return ReportClock{"12/12/2026", "10:30:00"}; };
+    // The report is written as the report command writes it: in a change of
+    // the data folder.
+    std::string why;
+    ASSERT_TRUE(change_.begin(dir_ / "Data", &why)) << why;
   }
   void TearDown() override {
+    change_.end();
     std::filesystem::current_path(old_cwd_);
     report_context() = ReportContext{};
   }
 
   std::filesystem::path dir_, old_cwd_;
   ScopedScriptedMessages msgs_;
+  FolderChange change_;
 };
 
 TEST_P(GoldenReport, MatchesReviewedFile) {
@@ -187,7 +194,13 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   fs.DATAROOT = fs.FARMFOLDER = root;
   fs.DATAFOLDER = root / "Data";
   fs.FARMCODE = "Temel";
-  ASSERT_TRUE(CREAISLETMELERDBF(formulation_farm_table_texts(), nullptr));
+  {
+    // Made as the start makes it: in a change of the data root.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(root, &why)) << why;
+    ASSERT_TRUE(CREAISLETMELERDBF(formulation_farm_table_texts(), nullptr));
+  }
   std::ofstream(fs.DATAFOLDER / "ORNEK1.QXD") << "x";  // the table registers the samples that are there
   ASSERT_TRUE(KONTFKODDF(nullptr));
   auto feeds = GETFKODLIST(nullptr);
@@ -208,7 +221,13 @@ TEST(ProducerBlock, ComesFromTheFarmAndFeedCodeTables) {
   RAPORVERI asked;
   ASSERT_TRUE(PARMGIR(nullptr, &asked));
   opt.finish();
-  ASSERT_TRUE(write_solve_report(opt, formula::sb(), asked, nullptr));
+  {
+    // Written as the report command writes it: in a change of the data folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(fs.DATAFOLDER, &why)) << why;
+    ASSERT_TRUE(write_solve_report(opt, formula::sb(), asked, nullptr));
+  }
   ASSERT_EQ(opt.RESULT(), 1);
   std::string text = last_report().CLASTREPTEXT;
   EXPECT_EQ(last_report().CLASTREPFILE,

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "mixes/open_formula_solves.h"
@@ -369,7 +370,13 @@ TEST(SolveReport, IsOfTheFormulaItIsHanded) {
   optimizer::finish_solve(r, f, results);
   EXPECT_EQ(f.NCOZUMSAY(), 1);
   EXPECT_EQ(results.SBYMRESULTS.size(), f.ingredients.size());
-  ASSERT_TRUE(write_solve_report(r, f, test::params(ReportType::Detailed, ReportFormat::None), nullptr));
+  {
+    // Written as the report command writes it: in a change of its folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(root, &why)) << why;
+    ASSERT_TRUE(write_solve_report(r, f, test::params(ReportType::Detailed, ReportFormat::None), nullptr));
+  }
   const std::string text = last_report().CLASTREPTEXT;
   EXPECT_EQ(last_report().CLASTREPFILE, (root / "YUMURTA.TXT").string());
   for (const auto& g : f.ingredients) EXPECT_NE(text.find(g.name.substr(0, 20)), std::string::npos) << g.name;

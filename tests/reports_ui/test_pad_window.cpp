@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "platform/cp1254.h"
@@ -101,6 +102,13 @@ protected:
     p->ODCRICHEDIT->moveCursor(QTextCursor::End);
     p->ODCRICHEDIT->insertPlainText(text);
   }
+  // The last report, written as a report command writes it: in a change of
+  // the data folder.
+  bool report_written(const fs::path& file, const std::string& text) {
+    zeva::FolderChange change;
+    std::string why;
+    return change.begin(data, &why) && zeva::RFILEANDTEXT(file, text, nullptr);
+  }
 
   fs::path data;
   std::unique_ptr<PadShell> shell;
@@ -110,7 +118,7 @@ protected:
 
 TEST_F(PadTest, ReportPadShowsTheLastReportUnderThePadMenu) {
   const fs::path report = data / "KARMA1.TXT";
-  ASSERT_TRUE(zeva::RFILEANDTEXT(report, "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n", nullptr));
+  ASSERT_TRUE(report_written(report, "  ÖZET ÇÖZÜM RAPORU\nSatır 1\n"));
   write_all(report, "changed on disk"); // the remembered text is shown, not the file
   shell->REPORTPAD();
   EXPECT_EQ(shell->editors_closed, 1);
@@ -621,7 +629,7 @@ std::string collapse(const std::string& s) {
 // stays as it was.
 TEST_F(PadTest, PrintingKeepsEveryReportLineWhole) {
   const std::string report = hundred_column_report();
-  ASSERT_TRUE(zeva::RFILEANDTEXT(data / "RAPOR.TXT", report, nullptr));
+  ASSERT_TRUE(report_written(data / "RAPOR.TXT", report));
   shell->REPORTPAD();
   ASSERT_EQ(menu_name(), "STANDARDPADMENU");
   struct Case {

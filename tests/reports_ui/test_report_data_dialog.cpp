@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "shared_tables/farm_table.h"
+#include "common/folder_change.h"
 #include "common/folder_set.h"
 #include "common/report_file.h"
 #include "common/text_numbers.h"
@@ -311,7 +312,13 @@ TEST_F(ReportDataDialog, ReportModeSolveWritesTheReportBesideTheDataFile) {
   EXPECT_EQ(asked.NRTIPI, ReportType::Summary);
   EXPECT_EQ(asked.NFORMAT, ReportFormat::Text);
   opt.finish();
-  ASSERT_TRUE(reports::write_solve_report(opt, formula::sb(), asked, nullptr));
+  {
+    // Written as the report command writes it: in a change of its folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(dir, &why)) << why;
+    ASSERT_TRUE(reports::write_solve_report(opt, formula::sb(), asked, nullptr));
+  }
   ASSERT_EQ(opt.RESULT(), 1);
   std::filesystem::path report = dir / "YUMURTA.TXT";
   ASSERT_TRUE(std::filesystem::exists(report));

@@ -50,7 +50,7 @@ inline std::string run_python(const std::string& code, int* status = nullptr) {
 inline void make_table(const std::filesystem::path& path, const TableStructure& s,
                        const std::vector<std::vector<FieldValue>>& rows) {
   // Laid before the program under test acts.
-  const folder_lock_testing::OutsideWrites fixture;
+  const test::OutsideWrites fixture;
   ASSERT_TRUE(DbfTable::create(path, s));
   DbfTable t;
   ASSERT_TRUE(t.open(path));

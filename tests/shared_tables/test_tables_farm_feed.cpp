@@ -108,7 +108,7 @@ TEST_F(FarmTable, WhileAnotherProgramChangesItsFolderTheTableIsOnlyRead) {
   std::thread other([&] {
     FolderLock lock;
     std::string why;
-    held = lock.take(folder_set().DATAROOT, FolderLock::Use::Write, &why);
+    held = lock.take(test::lock_entry(), folder_set().DATAROOT, FolderLock::Use::Write, &why);
     while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
   while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -129,6 +129,8 @@ TEST_F(FarmTable, WhileAnotherProgramChangesItsFolderTheTableIsOnlyRead) {
 TEST_F(FarmTable, RecordsDeletedEarlierAreNotPackedAndStillCount) {
   farm_rows({"Temel", "ESKI"});
   {
+    // Deleted by an earlier version, which packed nothing.
+    const test::OutsideWrites earlier_version;
     DbfTable t;
     ASSERT_TRUE(t.open(farms()));
     t.go_to(2);

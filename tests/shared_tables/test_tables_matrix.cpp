@@ -8,6 +8,7 @@
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/openers.h"
 #include "shared_tables/reference_tables.h"
+#include "common/folder_change.h"
 #include "common/turkish_text.h"
 #include "platform/file_guard.h"
 #include "platform/settings.h"
@@ -84,8 +85,12 @@ TEST_F(Matrix, LayoutsOfTheReferenceTables) {
   EXPECT_EQ(flags[3], (FieldSpec{"1", 'L', 1, 0}));
   EXPECT_EQ(flags[52], (FieldSpec{"50", 'L', 1, 0}));
 
-  // Every layout makes a table other xBase readers take as it is.
+  // Every layout makes a table other xBase readers take as it is (made as a
+  // new farm's tables are, in a change of the farm's folder).
   const std::filesystem::path dir = folder_set().FARMFOLDER;
+  FolderChange change;
+  std::string why;
+  ASSERT_TRUE(change.begin(dir, &why)) << why;
   ASSERT_TRUE(DbfTable::create(dir / "ZVAREFMAT.DBF", matrix()));
   ASSERT_TRUE(DbfTable::create(dir / "ZVABMDESC.DBF", nutrient_structure(15)));
   ASSERT_TRUE(DbfTable::create(dir / "ZVAHATUKOD.DBF", animal_type_structure()));
@@ -108,6 +113,10 @@ TEST_F(Matrix, LayoutsOfTheReferenceTables) {
 
 TEST_F(Matrix, ServerCiphersTextsOutsideTheNoEncryptList) {
   make_table(path(), matrix(), {{1.0}});
+  // Written as the matrix editor writes it: in a change of the farm's folder.
+  FolderChange change;
+  std::string why;
+  ASSERT_TRUE(change.begin(folder_set().FARMFOLDER, &why)) << why;
   ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
   CRYPTDBSERVER& rm = *servers().RMSERVER;
   EXPECT_EQ(rm.NOENCRYPT(), (std::vector<std::string>{"KOD", "YM_ADI", "STOKDA", "GRUBU", "AGIRLIK"}));
@@ -142,6 +151,7 @@ TEST_F(Matrix, ServerCiphersTextsOutsideTheNoEncryptList) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(rm.FIELDGET("NOSUCH")));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(rm.FIELDGET(99)));
   EXPECT_FALSE(rm.FIELDPUT("NOSUCH", std::string("1")));
+  servers().RMSERVER.reset();  // written before the change ends
 }
 
 TEST_F(Matrix, ISRMCRYPT) {
@@ -200,6 +210,8 @@ TEST_F(Matrix, PlainMatrixIsCipheredOnceKeepingRecordsAndPlainFields) {
              {plain_row(1, "Mısır", "0.4500", true, "9.0"), plain_row(2, "Arpa", "0.3800", false, "11.5"),
               plain_row(3, "Silinen", "1.0000", true, "1.0"), plain_row(4, "Soya küspesi", "1.2000", true, "44.0")});
   {
+    // Deleted by an earlier version, which packed nothing.
+    const test::OutsideWrites earlier_version;
     DbfTable t;
     ASSERT_TRUE(t.open(path()));
     t.go_to(3);
@@ -256,10 +268,16 @@ TEST_F(Matrix, CipheredOrEmptyMatricesAreLeftAlone) {
   EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(zeva::test::read_file(path()), bytes);
 
-  ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
-  servers().RMSERVER->FIELDPUT("FIATI", num("3.25"));
-  servers().RMSERVER->FIELDPUT("KM", num("90"));
-  servers().RMSERVER.reset();
+  {
+    // Written as the matrix editor writes it: in a change of the farm's folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(folder_set().FARMFOLDER, &why)) << why;
+    ASSERT_TRUE(RMDATAFOPEN(MatrixProgram::Formulation, nullptr));
+    servers().RMSERVER->FIELDPUT("FIATI", num("3.25"));
+    servers().RMSERVER->FIELDPUT("KM", num("90"));
+    servers().RMSERVER.reset();
+  }
   bytes = zeva::test::read_file(path());
   EXPECT_TRUE(REFMATCRYPT(MatrixProgram::Formulation, nullptr));
   EXPECT_EQ(zeva::test::read_file(path()), bytes);

@@ -12,6 +12,8 @@
 #include "shared_tables/reference_tables.h"
 #include "common/turkish_text.h"
 #include "platform/folder_lock.h"
+#include "support/write_guard.h"
+#include "support/write_guard.h"
 #include "shared_tables/user_table.h"
 #include "platform/text_cipher.h"
 #include "tables_fixture.h"
@@ -35,7 +37,7 @@ TEST_F(OutsideReaders, PythonDbfReadsEveryTable) {
   ASSERT_TRUE(IDSERVEROPEN(nullptr));
   {
     // Farms another program made.
-    const folder_lock_testing::OutsideWrites fixture;
+    const test::OutsideWrites fixture;
     DBSERVERR& farms = *servers().FARMSERVER;
     ASSERT_TRUE(farms.APPEND());
     farms.put_text("OPERCODE", "ÇİFTLİK");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "common/folder_change.h"
 #include "platform/folder_lock.h"
 #include "shared_tables/cipher_server.h"
 #include "shared_tables/feed_code_table.h"
@@ -37,8 +38,12 @@ protected:
         return make_table_status(TableError::Locked, "ZVABMDESC.DBF: başka bir kullanıcı ekliyor");
       return std::nullopt;
     };
-    make_table(folder_set().FARMFOLDER / "ZVABMDESC.DBF", {{"KOD", 'N', 3, 0}}, {});
-    ASSERT_TRUE(BMDATAFOPEN(nullptr));
+    // A table of a folder of the user's: an append outside any change of its
+    // folder is one of such a table only.
+    std::filesystem::create_directories(table().parent_path());
+    make_table(table(), {{"KOD", 'N', 3, 0}}, {});
+    servers().BMSERVER = std::make_unique<DBSERVERR>(table(), false, false);
+    ASSERT_TRUE(servers().BMSERVER->is_open());
   }
   void TearDown() override {
     append_retry_hooks() = AppendRetryHooks{};
@@ -48,6 +53,7 @@ protected:
   steady_clock::time_point clock{};
   int tries = 0;
   int failures = 0;
+  std::filesystem::path table() const { return root / "kullanici" / "ZVABMDESC.DBF"; }
 };
 
 TEST_F(AppendRetry, FailingForLessThanFiveSecondsThenSucceedingAsksNothing) {
@@ -102,7 +108,7 @@ TEST_F(AppendRetry, NoQuestionWhileAFoldersWriteLockIsHeld) {
   {
     FolderLock writing;
     std::string why;
-    ASSERT_TRUE(writing.take(folder_set().FARMFOLDER, FolderLock::Use::Write, &why)) << why;
+    ASSERT_TRUE(writing.take(test::lock_entry(), folder_set().FARMFOLDER, FolderLock::Use::Write, &why)) << why;
     EXPECT_FALSE(servers().BMSERVER->APPEND());
     EXPECT_EQ(asked, 0);
     EXPECT_GT(clock - steady_clock::time_point{}, seconds(5)) << "it still tried for the whole grace";
@@ -111,7 +117,7 @@ TEST_F(AppendRetry, NoQuestionWhileAFoldersWriteLockIsHeld) {
   }
   FolderLock reading;
   std::string why;
-  ASSERT_TRUE(reading.take(folder_set().FARMFOLDER, FolderLock::Use::Read, &why)) << why;
+  ASSERT_TRUE(reading.take(test::lock_entry(), folder_set().FARMFOLDER, FolderLock::Use::Read, &why)) << why;
   EXPECT_FALSE(servers().BMSERVER->APPEND());
   EXPECT_EQ(asked, 1);
 }
@@ -124,7 +130,7 @@ class NoStatusServer : public DBSERVERR {
 
 TEST_F(AppendRetry, FailureWithoutStatusShowsQuestionMark) {
   servers().BMSERVER.reset();
-  NoStatusServer s(folder_set().FARMFOLDER / "ZVABMDESC.DBF", false, false);
+  NoStatusServer s(table(), false, false);
   std::vector<Notice> asked;
   questions().retry = [&](const Notice& n) { return asked.push_back(n), false; };
   EXPECT_FALSE(s.APPEND());
@@ -203,7 +209,12 @@ TEST_F(Openers, WriteProtectedTableIsMadeWritableAndOpens) {
   struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  // Written as an editor writes it: in a change of the farm's folder.
+  FolderChange change;
+  std::string why;
+  ASSERT_TRUE(change.begin(folder_set().FARMFOLDER, &why)) << why;
   EXPECT_TRUE(servers().BMSERVER->put_number("KOD", 8));
+  servers().BMSERVER.reset();
 }
 
 TEST_F(Openers, FailedOpenShowsTheErrorAndLeavesTheTableAlone) {

@@ -21,6 +21,7 @@
 #include "shell/setup.h"
 #include "mixes/single_mix.h"
 #include "startup/shell_fixture.h"
+#include "support/write_guard.h"
 
 namespace zeva::shell_test {
 namespace {
@@ -159,7 +160,7 @@ TEST_F(ShellTest, SetupLaysProgramFolderSettingAndStarterDatabase) {
   // Again, over a database the user has since changed: it stays as it is.
   const auto stamp = fs::last_write_time(data_root() / kMatrixTable);
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     DbfTable m;
     ASSERT_TRUE(m.open(data_root() / kMatrixTable));
     m.go_top();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 
+#include "common/folder_change.h"
 #include "common/report_file.h"
 #include "platform/folder_lock.h"
 #include "platform/ui/file_dialogs.h"
@@ -39,6 +40,7 @@
 #include "support/real_boxes.h"
 #include "support/screenshot.h"
 #include "support/window_keys.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -478,7 +480,10 @@ TEST_F(SingleWindowTest, AnUnknownIngredientIsPutToTheUserWhenTheFormulaOpens) {
   f.ingredients[std::size_t(wheat)].cells[formula::YMNAME] = formula::pad_right("Eski Buğday", 25);
   f.mark_changed(formula::Formula::kAllParts);
   {
-    const folder_lock_testing::OutsideWrites earlier_run;
+    // Saved as an earlier run saved it: in a change of the data folder.
+    FolderChange change;
+    std::string why;
+    ASSERT_TRUE(change.begin(file.parent_path(), &why)) << why;
     ASSERT_TRUE(formula::save_formula_file(file, f, false));
   }
 
@@ -520,7 +525,7 @@ TEST_F(SingleWindowTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
   std::string theirs = test::read_file(file);
   theirs[3] = theirs[3] == 1 ? 2 : 1;
   {
-    const folder_lock_testing::OutsideWrites other_program;
+    const test::OutsideWrites other_program;
     ASSERT_TRUE(write_file_atomically(file, theirs));
   }
 
@@ -631,7 +636,7 @@ TEST_F(SingleWindowTest, EnterOnTheChangedOnDiskQuestionKeepsTheOtherProgramsFil
   std::string theirs = test::read_file(file);
   theirs[3] = theirs[3] == 1 ? 2 : 1;  // another program's save of another day
   {
-    const folder_lock_testing::OutsideWrites other_program;
+    const test::OutsideWrites other_program;
     ASSERT_TRUE(write_file_atomically(file, theirs));
   }
   {

@@ -182,7 +182,7 @@ TEST_F(WaitingSaveLogon, TheStartAsksAboutAWaitingSaveUntilHayirAndWritesItsSetF
   const std::string new_set_file = test::read_file(ikili);
   ASSERT_NE(new_set_file, old_set_file);
   {
-    const folder_lock_testing::OutsideWrites test_itself;
+    const test::OutsideWrites test_itself;
     ASSERT_TRUE(write_file_atomically(ikili, old_set_file));
     for (const auto& [f, bytes] : formulas) ASSERT_TRUE(write_file_atomically(f, bytes));
   }

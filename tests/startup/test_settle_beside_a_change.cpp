@@ -18,7 +18,9 @@
 #include "shell_fixture.h"
 #include "support/held_folder.h"
 #include "support/killed_child.h"
+#include "support/platform_change.h"
 #include "support/short_waits.h"
+#include "support/write_guard.h"
 
 namespace zeva::shell_test {
 namespace {
@@ -42,7 +44,7 @@ TEST_F(ShellTest, AFolderAnotherProgramsChangeHoldsIsSettledAtTheNextStart) {
     SCOPED_TRACE(c.what);
     // A change of the folder killed after its commit point.
     {
-      const folder_lock_testing::OutsideWrites fixture;
+      const test::OutsideWrites fixture;
       ASSERT_TRUE(write_file_atomically(c.folder / c.file, "eski"));
     }
     bool killed = false;
@@ -50,7 +52,7 @@ TEST_F(ShellTest, AFolderAnotherProgramsChangeHoldsIsSettledAtTheNextStart) {
         [&] {
           ReplaceSet change;
           std::string why;
-          ASSERT_TRUE(change.open(c.folder, &why)) << why;
+          ASSERT_TRUE(test::open_set(change, c.folder, &why)) << why;
           change.set_kind(c.kind);
           AtomicFileWriter* file = change.stage(c.file, &why);
           ASSERT_TRUE(file && file->write("yeni")) << why;

@@ -67,7 +67,7 @@ protected:
     ShellTest::SetUp();
     install();
     // Farms another program made.
-    const folder_lock_testing::OutsideWrites fixture;
+    const test::OutsideWrites fixture;
     DBSERVERR farms(data_root() / kFarmTable, false, false);
     ASSERT_TRUE(farms.is_open());
     for (const char* code : {"CIFTLIK1", "CIFTLIK2"}) {

@@ -24,6 +24,7 @@
 #include "support/io_fault.h"
 #include "support/killed_child.h"
 #include "support/not_a_file.h"
+#include "support/platform_change.h"
 
 namespace zeva::shell_test {
 namespace {
@@ -338,14 +339,17 @@ TEST_F(ShellTest, TheStartSaysWhyASetFileWaitsAndThatItWasWrittenOnceItIs) {
   const fs::path sets = test::fresh_dir("USB") / "Setler";
   fs::create_directory(sets);
   const fs::path set_file = sets / "IKILI.QEN";
-  ASSERT_TRUE(write_file_atomically(set_file, "eski set"));
-  ASSERT_TRUE(write_file_atomically(data / "BR1.QXD", "eski formül"));
+  {
+    const test::OutsideWrites user;  // the files as a user laid them
+    ASSERT_TRUE(write_file_atomically(set_file, "eski set"));
+    ASSERT_TRUE(write_file_atomically(data / "BR1.QXD", "eski formül"));
+  }
   bool killed = false;
   test::run_child_killed_at(
       [&] {
         ReplaceSet change;
         std::string why;
-        ASSERT_TRUE(change.open(data, &why)) << why;
+        ASSERT_TRUE(test::open_set(change, data, &why)) << why;
         change.set_kind(kSetSaveKind);
         AtomicFileWriter* formula = change.stage("BR1.QXD", &why);
         AtomicFileWriter* outbox = change.stage_outbox(set_file, &why);

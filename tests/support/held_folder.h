@@ -22,7 +22,7 @@ public:
       : thread_([this, folder, use] {
           FolderLock lock;
           std::string why;
-          held_ = lock.take(folder, use, &why) ? 1 : -1;
+          held_ = lock.take(test::lock_entry(), folder, use, &why) ? 1 : -1;
           while (!end_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }) {
     EXPECT_TRUE(wait_until([this] { return held_ != 0; }));

@@ -20,6 +20,8 @@
 #include "platform/file_io.h"
 #include "platform/folder_lock.h"
 #include "platform/replace_set.h"
+#include "support/platform_change.h"
+#include "support/write_guard.h"
 
 namespace zeva::test {
 
@@ -121,7 +123,7 @@ inline ChildSteps run_killed_at_step(const std::function<void()>& work, const st
 inline void killed_past_its_commit(const std::filesystem::path& folder, const std::string& file,
                                    const std::string& kind = "restore") {
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     ASSERT_TRUE(write_file_atomically(folder / file, "eski"));
   }
   bool killed = false;
@@ -129,7 +131,7 @@ inline void killed_past_its_commit(const std::filesystem::path& folder, const st
       [&] {
         ReplaceSet change;
         std::string why;
-        ASSERT_TRUE(change.open(folder, &why)) << why;
+        ASSERT_TRUE(test::open_set(change, folder, &why)) << why;
         change.set_kind(kind);
         AtomicFileWriter* w = change.stage(file, &why);
         ASSERT_TRUE(w && w->write("yeni")) << why;

@@ -19,11 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/folder_set.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
-#include "platform/folder_lock.h"
 #include "platform/session.h"
 #include "scratch_folder.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,9 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     session_ = std::make_unique<Session>();
+    // Made now, before any thread of the test asks for it: the guard of
+    // writes reads it on every thread.
+    session_->part<FolderSet>();
   }
   void OnTestEnd(const ::testing::TestInfo&) override { session_.reset(); }
   std::unique_ptr<Session> session_;
@@ -53,21 +57,13 @@ class SessionPerTest : public ::testing::EmptyTestEventListener {
 
 void fresh_session_per_test() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new SessionPerTest);
-  // No box waits for the user while a change holds a folder's write lock.
-  folder_lock_testing::box_under_write_lock = [](const std::string& box) {
-    if (::testing::UnitTest::GetInstance()->current_test_info())
-      ADD_FAILURE() << "a box shown while a folder's write lock is held: " << box;
-  };
   // The tests' folders lie on no disk the user may pull out, whatever disk
   // the machine gives them (a test of a removable disk says so itself).
   atomic_file_testing::removable_disk = [](const fs::path&) { return false; };
-  // No file of a folder whose files change together is written outside a
-  // change of it: such a write fails at once, and fails the running test.
-  io_testing::guard = folder_lock_testing::check_write;
-  folder_lock_testing::unlocked_write = [](const std::string& what) {
-    if (::testing::UnitTest::GetInstance()->current_test_info()) ADD_FAILURE() << "a " << what;
-    return true;
-  };
+  // No folder whose files change together is changed outside a change of
+  // it, and no box waits for the user while a change holds a write lock:
+  // such a step fails at once, and fails the running test.
+  guard_writes();
 }
 
 void stamp_one_time() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/message_service.h"
+#include "support/write_guard.h"
 
 namespace zeva::test {
 

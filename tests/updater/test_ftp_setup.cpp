@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 
+#include "common/folder_change.h"
 #include "platform/settings.h"
 #include "support/io_fault.h"
 #include "support/not_a_file.h"
@@ -151,7 +152,13 @@ TEST(FtpSettingsFile, ReadsAsAProfileFile) {
     const fs::path file = test::fresh_dir("prog") / kSettingsFileName;
     FtpFields f = built_in_fields();
     ASSERT_TRUE(save_setup(file, f, kDefaultCipherKey));
-    ASSERT_TRUE(SETINISTRING("FTP", "USEHTTP", file, flag));
+    {
+      // Written as the program writes the file: in a change of its folder.
+      FolderChange change;
+      std::string why;
+      ASSERT_TRUE(change.begin(file.parent_path(), &why)) << why;
+      ASSERT_TRUE(SETINISTRING("FTP", "USEHTTP", file, flag));
+    }
     read_setup(file, &f, kDefaultCipherKey);
     EXPECT_FALSE(f.http) << flag;
   }

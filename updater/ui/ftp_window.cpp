@@ -198,7 +198,7 @@ FTPWIN::FTPWIN(QWidget* owner) : UP_FTPWIN(owner, "FTPWIN") {
   std::error_code ec;
   if (!folder_set().PROGFOLDER.empty() && fs::exists(settings_file_, ec)) READSETUP();
   // One level, as the download folder's parent is the home folder.
-  if (!fs::is_directory(built_ins.local_folder, ec)) fs::create_directory(built_ins.local_folder, ec);
+  if (!fs::is_directory(built_ins.local_folder, ec)) make_folder(built_ins.local_folder);
   FILLLOCALBOX_(built_ins.local_folder.string(), true);
   show_plain_warning();
 }
@@ -482,10 +482,10 @@ void FTPWIN::DELETEFILE() {
   if (name.empty()) return;
   // The session's error belongs to the connection, not to this erase: a failure
   // says its own reason, and a file already gone just leaves the list.
-  std::error_code ec;
-  fs::remove(fs::path(LOCALDIR()) / name, ec);
+  const bool removed = unlink_file(fs::path(LOCALDIR()) / name) || errno == ENOENT;
+  const int err = errno;
   FILLLOCALBOX_("");
-  if (ec) box("Dosya " + name + " silinemedi: " + os_error_text(ec.value()), "Hata...");
+  if (!removed) box("Dosya " + name + " silinemedi: " + os_error_text(err), "Hata...");
 }
 
 void FTPWIN::LISTVIEWCOLUMNCLICK(MYLISTVIEW* list, int column) {
