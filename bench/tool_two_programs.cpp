@@ -437,7 +437,7 @@ void Driver::check(bool final) {
   // save left there is not settled by the check.
   FolderRead reading;
   std::string why;
-  if (!final && !reading.begin({{data_, FolderChange::Use::Read, tables_settling(), false}}, &why)) {
+  if (!final && !reading.begin({{data_, tables_settling(), false}}, &why)) {
     ++busy_checks_;
     return;
   }

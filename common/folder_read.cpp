@@ -28,7 +28,7 @@ bool FolderRead::take_read_locks(std::vector<FolderLock>* locks, const std::vect
   locks->clear();
   locks->resize(folders.size());
   for (std::size_t i = 0; i < folders.size(); ++i)
-    if (!(*locks)[i].take(folders[i], FolderLock::Use::Read, error)) {
+    if (!(*locks)[i].take(FolderLock::Entry(), folders[i], FolderLock::Use::Read, error)) {
       *failure = (*locks)[i].taken() == FolderLock::Taken::Busy ? FolderChange::Failure::Busy
                                                                 : FolderChange::Failure::CannotLock;
       locks->clear();

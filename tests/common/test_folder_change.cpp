@@ -22,6 +22,7 @@
 #include "support/platform_change.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
+#include "support/write_guard.h"
 
 namespace zeva {
 namespace {
@@ -109,7 +110,7 @@ TEST(FolderRead, ItTakesAWriteLockOnlyWhereSomethingIsLeftToSettle) {
   const auto nothing = [](const fs::path&) {};
   const auto half_done = [](const fs::path& farm) { killed_past_its_commit(farm, "ZVABMDESC.DBF"); };
   const auto user_writes = [](const fs::path& file) {
-    const folder_lock_testing::OutsideWrites killed;
+    const test::OutsideWrites killed;
     ASSERT_TRUE(write_file_atomically(file, ""));
   };
   const std::vector<Case> cases = {
@@ -132,12 +133,12 @@ TEST(FolderRead, ItTakesAWriteLockOnlyWhereSomethingIsLeftToSettle) {
       return c.lock_file_only_read && opening && lock == lock_file ? EACCES : 0;
     };
     std::vector<std::string> steps;
-    folder_lock_testing::step = [&](const std::string& what) { steps.push_back(what); };
+    test::lock_steps = [&](const std::string& what) { steps.push_back(what); };
     FolderRead reading;
     std::string why;
     FolderChange::Failure failure = FolderChange::Failure::None;
     const bool begun = reading.begin({{farm}, {data}}, &why, &failure);
-    folder_lock_testing::step = {};
+    test::lock_steps = {};
     folder_lock_testing::fault = {};
     EXPECT_EQ(begun, c.begun) << why;
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "write " + farm.string()), c.written ? 1 : 0)

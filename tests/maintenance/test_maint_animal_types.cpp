@@ -17,6 +17,7 @@
 #include "shared_tables/feed_code_table.h"
 #include "shared_tables/openers.h"
 #include "small_farm.h"
+#include "support/write_guard.h"
 
 namespace zeva::maint_test {
 namespace {
@@ -356,7 +357,7 @@ TEST_F(NewFormulaType, ATypeChangedWhileTheDialogWasOpenIsRefusedAndChosenAgain)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      const folder_lock_testing::OutsideWrites user;
+      const test::OutsideWrites user;
       ASSERT_TRUE(write_file_atomically(types, types_bytes) && write_file_atomically(flags, flags_bytes));
     }
     script->clear();

@@ -19,6 +19,7 @@
 #include "support/other_program.h"
 #include "support/short_waits.h"
 #include "support/test_env.h"
+#include "support/write_guard.h"
 
 namespace zeva::maint_test {
 namespace {
@@ -527,7 +528,7 @@ TEST_F(MaintTest, ANewFarmThatFailsAnywhereLeavesNothingAndNamesTheCause) {
   // As before each attempt: no farm folder yet, and no backup root (the user removed it).
   const auto reset = [&] {
     ASSERT_TRUE(maint::open_farm("Temel", nullptr));
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     std::string why;
     ASSERT_TRUE(write_file_atomically(data_root() / kFarmTable, farms, &why)) << why;
     fs::remove_all(ops);

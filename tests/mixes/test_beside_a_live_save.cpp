@@ -34,6 +34,7 @@
 #include "startup/startup.h"
 #include "support/other_program.h"
 #include "support/test_env.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -921,7 +922,7 @@ TEST_F(BesideALiveSave, TwoOpensThatSettleAtOnceBothOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      const folder_lock_testing::OutsideWrites killed;
+      const test::OutsideWrites killed;
       ASSERT_TRUE(write_file_atomically(FileGuard::lock_file_of(data_folder() / "BR9.QXD"), ""));
     }
     // The other program stops as it has taken the data folder's read lock

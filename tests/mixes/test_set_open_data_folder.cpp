@@ -21,6 +21,7 @@
 #include "platform/folder_lock.h"
 #include "support/another_user.h"
 #include "support/not_a_file.h"
+#include "support/write_guard.h"
 
 namespace fs = std::filesystem;
 using namespace zeva;
@@ -177,7 +178,7 @@ TEST_F(SetOpenDataFolder, WhereThisUserCanOnlyReadASetAndAFormulaOpenToBeLookedA
   const auto lock_file = [&](uid_t owner, mode_t mode) {
     return [&lock, owner, mode] {
       {
-        const folder_lock_testing::OutsideWrites earlier;
+        const test::OutsideWrites earlier;
         ASSERT_TRUE(write_file_atomically(lock, ""));
       }
       ASSERT_EQ(::chown(lock.c_str(), owner, owner), 0);
@@ -230,7 +231,7 @@ TEST_F(SetOpenDataFolder, WhereThisUserCanOnlyReadASetAndAFormulaOpenToBeLookedA
 TEST_F(SetOpenDataFolder, ADataFolderThatIsALinkIsToldAsALinkOnce) {
   const fs::path real = test::fresh_dir("gercek") / "Data";
   {
-    const folder_lock_testing::OutsideWrites user;
+    const test::OutsideWrites user;
     fs::rename(data_folder(), real);
     fs::create_directory_symlink(real, data_folder());
   }

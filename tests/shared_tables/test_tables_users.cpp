@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "tables_fixture.h"
 #include "support/test_env.h"
+#include "support/write_guard.h"
 
 namespace zeva {
 namespace {
@@ -91,12 +92,12 @@ TEST_F(UserTable, CheckRepairsWhatAHalfFinishedCreationLeft) {
   for (const Case& c : cases) {
     {
       // What the creation left.
-      const folder_lock_testing::OutsideWrites left;
+      const test::OutsideWrites left;
       std::filesystem::remove(index());
     }
     make_table(table(), user_table_structure(), c.rows);
     if (c.index) {
-      const folder_lock_testing::OutsideWrites left;
+      const test::OutsideWrites left;
       DbfTable t;
       ASSERT_TRUE(t.open(table()));
       ASSERT_TRUE(t.create_order(index(), "KULL_ID"));
@@ -258,7 +259,7 @@ TEST_F(UserTable, ServerFindsWholeNamesAndRehashesPlainPasswords) {
              {{std::string("KOVR"), std::string("MV57")}, {std::string("KOVRAN"), std::string("X")}});
   {
     // As an earlier version left it: plain passwords.
-    const folder_lock_testing::OutsideWrites earlier;
+    const test::OutsideWrites earlier;
     DbfTable t;
     ASSERT_TRUE(t.open(table()));
     ASSERT_TRUE(t.create_order(index(), "KULL_ID"));

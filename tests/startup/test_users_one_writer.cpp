@@ -22,6 +22,7 @@
 #include "startup/logon.h"
 #include "support/held_folder.h"
 #include "support/other_program.h"
+#include "support/write_guard.h"
 
 namespace zeva::shell_test {
 namespace {
@@ -52,7 +53,7 @@ protected:
   // KOVR's password stored plain, as an earlier version stored it (its
   // log-on then re-hashes it).
   void store_plain_password() {
-    const folder_lock_testing::OutsideWrites earlier_version;
+    const test::OutsideWrites earlier_version;
     DbfTable t;
     ASSERT_TRUE(t.open(prog() / kUserTable));
     t.go_top();
@@ -144,7 +145,7 @@ TEST_F(UserTableBesideAnotherProgram, AChangeOfAUserBesideAnotherProgramsLosesNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      const folder_lock_testing::OutsideWrites reinstalled;
+      const test::OutsideWrites reinstalled;
       fs::remove(prog() / kUserTable);
       fs::remove(prog() / kUserIndex);
     }
