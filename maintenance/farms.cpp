@@ -314,7 +314,7 @@ private:
         for (const std::string& name : m->dir.names())
           if (std::find(m->before.begin(), m->before.end(), name) == m->before.end()) m->dir.remove_file(name);
     const auto remove = [](const Folder& parent, const Folder& m) {
-      if (m.made && parent.dir.is_open()) ::unlinkat(parent.dir.fd(), m.name.c_str(), AT_REMOVEDIR);
+      if (m.made && parent.dir.is_open()) remove_folder_at(parent.dir.fd(), m.name, parent.dir.path() / m.name);
     };
     remove(farm_, data_);
     farm_held_.reset();
@@ -322,8 +322,7 @@ private:
     remove(kroot_, backup_);
     roots_held_.reset();
     remove(root_, ops_);
-    std::error_code ec;
-    if (kroot_.made) fs::remove(kroot_.dir.path(), ec);
+    if (kroot_.made) remove_folder(kroot_.dir.path());
   }
 
   // Within the change, the folders made: the files and the record.

@@ -288,7 +288,7 @@ def check_undrawn(source_dir):
 FILE_LAYER = "platform/file_io.cpp"
 NOT_A_FOLDERS_FILE = {
     "platform/serial_port.cpp": "a serial device and the wake-up pipe of its reader",
-    "maintenance/editor_claims.cpp": "a memory file (memfd) holding the bytes of a table as read",
+    "maintenance/tables_read.cpp": "a memory file (memfd) holding the bytes of a table as read",
 }
 NOT_PROGRAM = ("tests", "bench", "fuzz", "build")
 # A file or folder made, written, emptied, truncated, renamed or removed by a call of its own.
