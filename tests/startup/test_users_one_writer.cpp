@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/turkish_text.h"
 #include "platform/file_guard.h"
 #include "platform/table/dbf_table.h"
 #include "shared_tables/table_servers.h"
@@ -22,6 +23,7 @@
 #include "startup/logon.h"
 #include "support/held_folder.h"
 #include "support/other_program.h"
+#include "support/short_waits.h"
 #include "support/write_guard.h"
 
 namespace zeva::shell_test {
